@@ -1,0 +1,11 @@
+#include "audio/cues.h"
+
+void requestBounceCue(bool muted, float& bounceCooldown) {
+    if (bounceCooldown > 0.0f) {
+        return;
+    }
+    if (!muted) {
+        playCue(kBounceFile);
+    }
+    bounceCooldown = kBounceCooldown;
+}

@@ -1,0 +1,18 @@
+// The view and the three shapes every picture is made of, in the 900 by 700
+// logical space. Immediate mode: one begin/end pair per shape, nothing cached.
+#pragma once
+
+#include "core/game_state.h"
+
+struct SDL_Window;
+
+constexpr int kDiscSegments = 40;
+constexpr int kRingSegments = 48;
+constexpr float kRingLineWidth = 2.0f;
+constexpr float kFullTurn = 6.2831855f;
+
+// Stretches the logical view over the whole window and clears it to black.
+void setupView(SDL_Window* window);
+void drawDisc(float cx, float cy, float radius, Rgb color);
+void drawRing(float cx, float cy, float radius, Rgb color);
+void fillRect(float x, float y, float w, float h, Rgb color);

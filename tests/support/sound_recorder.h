@@ -1,0 +1,20 @@
+// A sound back-end for tests: remembers every start and stop, plays nothing.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "audio/cues.h"
+
+struct SoundEvent {
+    enum Kind { Play, Stop } kind;
+    std::string path;  // empty for a stop
+    bool operator==(const SoundEvent&) const = default;
+};
+
+std::vector<SoundEvent>& recordedSounds();
+void clearSoundRecording();
+SoundEvent played(SoundPath path);
+SoundEvent stopped();
+void PrintTo(const SoundEvent& event, std::ostream* os);
