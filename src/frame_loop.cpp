@@ -1,0 +1,83 @@
+#include "frame_loop.h"
+
+#include <SDL3/SDL.h>
+
+#include "audio/cues.h"
+#include "core/timing.h"
+#include "core/world.h"
+#include "render/primitives.h"
+#include "render/scene.h"
+#include "render/title.h"
+
+namespace {
+
+// Repeats and modifiers are not looked at: a held key acts on every repeat.
+void handleKeyPress(GameState& state, SDL_Window* window, SDL_Keycode key) {
+    switch (key) {
+        case SDLK_ESCAPE:
+            state.running = false;
+            break;
+        case SDLK_F11:
+            state.fullscreen = !state.fullscreen;
+            SDL_SetWindowFullscreen(window, state.fullscreen);
+            break;
+        case SDLK_M:
+            state.muted = !state.muted;
+            if (state.muted) {
+                stopSounds();
+            }
+            break;
+        case SDLK_B:
+            // A test of the cue: the bounce cool-down is not involved.
+            if (!state.muted) {
+                playCue(kBounceFile);
+            }
+            break;
+        case SDLK_H:
+            if (!state.muted) {
+                playCue(kHitFile);
+            }
+            break;
+        case SDLK_R:
+            resetGame(state);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+void handleEvents(GameState& state, SDL_Window* window) {
+    SDL_Event event;
+    // A quit does not stop the draining: later events of the frame still act.
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_EVENT_QUIT) {
+            state.running = false;
+        } else if (event.type == SDL_EVENT_KEY_DOWN) {
+            handleKeyPress(state, window, event.key.key);
+        }
+    }
+}
+
+void runFrame(GameState& state, SDL_Window* window) {
+    const std::uint64_t counter = SDL_GetPerformanceCounter();
+    const float dt = frameStep(counter, state.lastCounter, state.counterFrequency);
+    state.lastCounter = counter;
+
+    tickBounceCooldown(state.bounceCooldown, dt);
+
+    handleEvents(state, window);
+
+    // Fetched after the events, so a restart in this frame is simulated at once.
+    const bool* keyboard = SDL_GetKeyboardState(nullptr);
+    if (!state.gameOver) {
+        updateWorld(state, keyboard, dt);
+    }
+
+    SDL_SetWindowTitle(window, buildTitle(state).c_str());
+
+    setupView(window);
+    drawScene(state);
+    SDL_GL_SwapWindow(window);
+}

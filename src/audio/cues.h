@@ -24,3 +24,9 @@ void stopSounds();
 
 // The bounce cue, spaced by a cool-down that runs even while muted.
 void requestBounceCue(bool muted, float& bounceCooldown);
+
+// Back-end: readies the player before the first frame; without an audio
+// device the game simply stays silent.
+void openSoundPlayer();
+// Back-end: lets the player go; after this every cue is silent.
+void closeSoundPlayer();

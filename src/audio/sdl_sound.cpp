@@ -1,0 +1,124 @@
+// Sound cues through SDL's own audio, for every platform but Windows.
+//
+// It behaves like the Windows sound player it stands in for: a start returns
+// at once, one cue plays at a time and a new one cuts off the old, and a file
+// that cannot be played is silence without a word. Each file is decoded once
+// per run, so a start costs a queue copy and never touches the disk.
+#include <SDL3/SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "audio/cues.h"
+
+namespace {
+
+// A cue longer than this is not a cue; refusing it keeps a stray file from
+// filling memory.
+constexpr Sint64 kMaxCueFileBytes = 8 * 1024 * 1024;
+constexpr SDL_AudioSpec kPlaybackSpec{SDL_AUDIO_S16, 1, 44100};
+
+struct DecodedCue {
+    std::string path;
+    std::vector<Uint8> samples;  // in kPlaybackSpec; empty when unplayable
+};
+
+// Like the platform player it replaces, the player is one per process; this
+// is its state, reached only from the game's own thread.
+struct SoundPlayer {
+    SDL_AudioStream* stream = nullptr;
+    std::vector<DecodedCue> cues;
+};
+
+SoundPlayer& soundPlayer() {
+    static SoundPlayer player;
+    return player;
+}
+
+std::vector<Uint8> decodeCue(const char* path) {
+    SDL_PathInfo info;
+    if (!SDL_GetPathInfo(path, &info) || info.type != SDL_PATHTYPE_FILE ||
+        info.size > static_cast<Uint64>(kMaxCueFileBytes)) {
+        return {};
+    }
+    SDL_AudioSpec spec;
+    Uint8* data = nullptr;
+    Uint32 length = 0;
+    if (!SDL_LoadWAV(path, &spec, &data, &length)) {
+        return {};
+    }
+    Uint8* converted = nullptr;
+    int convertedLength = 0;
+    std::vector<Uint8> samples;
+    if (SDL_ConvertAudioSamples(&spec, data, static_cast<int>(length), &kPlaybackSpec, &converted,
+                                &convertedLength)) {
+        samples.assign(converted, converted + convertedLength);
+    }
+    SDL_free(converted);
+    SDL_free(data);
+    return samples;
+}
+
+const DecodedCue& cueFor(SoundPlayer& player, const char* path) {
+    for (const DecodedCue& cue : player.cues) {
+        if (cue.path == path) {
+            return cue;
+        }
+    }
+    player.cues.push_back({path, decodeCue(path)});
+    return player.cues.back();
+}
+
+}  // namespace
+
+bool soundFilePresent(SoundPath path) {
+    SDL_PathInfo info;
+    return SDL_GetPathInfo(path, &info) && info.type != SDL_PATHTYPE_DIRECTORY;
+}
+
+void openSoundPlayer() {
+    SoundPlayer& player = soundPlayer();
+    // Apart from video, so that a machine without sound still gets a game.
+    if (!SDL_InitSubSystem(SDL_INIT_AUDIO)) {
+        return;
+    }
+    player.stream = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &kPlaybackSpec,
+                                              nullptr, nullptr);
+    if (player.stream == nullptr) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
+    cueFor(player, kBounceFile);
+    cueFor(player, kHitFile);
+    SDL_ResumeAudioStreamDevice(player.stream);
+}
+
+void closeSoundPlayer() {
+    SoundPlayer& player = soundPlayer();
+    if (player.stream != nullptr) {
+        SDL_DestroyAudioStream(player.stream);
+        player.stream = nullptr;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    player.cues.clear();
+}
+
+void playCue(SoundPath path) {
+    SoundPlayer& player = soundPlayer();
+    if (player.stream == nullptr) {
+        return;
+    }
+    const DecodedCue& cue = cueFor(player, path);
+    SDL_ClearAudioStream(player.stream);
+    if (!cue.samples.empty()) {
+        SDL_PutAudioStreamData(player.stream, cue.samples.data(),
+                               static_cast<int>(cue.samples.size()));
+    }
+}
+
+void stopSounds() {
+    SoundPlayer& player = soundPlayer();
+    if (player.stream != nullptr) {
+        SDL_ClearAudioStream(player.stream);
+    }
+}

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Builds the game with its tests and runs every test.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="${QUARMEL_BUILD_DIR:-$root/build}"
+"$root/scripts/configure.sh" --test
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
