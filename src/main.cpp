@@ -33,7 +33,6 @@ int main(int /*argc*/, char** /*argv*/) {
     SDL_GL_MakeCurrent(window, context);
     // The swap then waits for the display's refresh: that wait paces the loop.
     SDL_GL_SetSwapInterval(1);
-    openSoundPlayer();
 
     GameState state;
     state.bounceFilePresent = bounceFilePresent;
@@ -41,6 +40,10 @@ int main(int /*argc*/, char** /*argv*/) {
     state.lastCounter = SDL_GetPerformanceCounter();
     state.counterFrequency = static_cast<float>(SDL_GetPerformanceFrequency());
 
+    runFrame(state, window);
+    // Opening a sound device can take a tenth of a second, more on a machine
+    // without one: after the first frame, so that the window shows at once.
+    openSoundPlayer();
     while (state.running) {
         runFrame(state, window);
     }
