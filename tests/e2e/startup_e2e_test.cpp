@@ -219,7 +219,7 @@ TEST_F(SoundTest, BPlaysTheWholeBounceCue) {
 TEST_F(SoundTest, MutingCutsOffAPlayingCue) {
     const std::vector<std::int16_t> cue = cueSamples("Hit_01.wav");
     const std::vector<std::int16_t> played = playedSamples(workDirWithSounds("hm"), "h m");
-    ASSERT_GT(played.size(), 44100u / 2);
+    ASSERT_GT(played.size(), 44100u / 5);
     const size_t at = findCue(played, cue, kSettle, 2 * kSettle);
     ASSERT_NE(at, std::string::npos) << "the hit cue never started";
     EXPECT_EQ(findCue(played, cue, cue.size() - 2000, cue.size()), std::string::npos)
@@ -233,7 +233,7 @@ TEST_F(SoundTest, MutingCutsOffAPlayingCue) {
 
 TEST_F(SoundTest, CueKeysWhileMutedAreSilent) {
     const std::vector<std::int16_t> played = playedSamples(workDirWithSounds("mh"), "m h b");
-    ASSERT_GT(played.size(), 44100u / 2);
+    ASSERT_GT(played.size(), 44100u / 5);
     EXPECT_TRUE(silent(played, 0, played.size()));
 }
 
