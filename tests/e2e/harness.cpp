@@ -215,6 +215,12 @@ void resizeWindow(const XServer& server, const std::string& window, int width, i
                server.display);
 }
 
+void moveWindow(const XServer& server, const std::string& window, int x, int y) {
+    runCommand("xdotool windowmove " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+                   " 2>/dev/null",
+               server.display);
+}
+
 Rgb8 Screenshot::at(int x, int y) const {
     const size_t i = (static_cast<size_t>(y) * width + x) * 3;
     return {rgb[i], rgb[i + 1], rgb[i + 2]};
@@ -222,8 +228,9 @@ Rgb8 Screenshot::at(int x, int y) const {
 
 Screenshot takeScreenshot(const XServer& server, const std::string& window,
                           const std::string& savePath) {
+    // A 16-bit ImageMagick writes 16-bit PPM unless told otherwise.
     const std::string ppm =
-        runCommand("import -window " + window + " ppm:- 2>/dev/null", server.display);
+        runCommand("import -window " + window + " -depth 8 ppm:- 2>/dev/null", server.display);
     Screenshot shot;
     std::istringstream in(ppm);
     std::string magic;

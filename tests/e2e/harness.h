@@ -50,6 +50,9 @@ std::string windowTitle(const XServer& server, const std::string& window);
 void pressKeys(const XServer& server, const std::string& window, const std::string& keys);
 void holdKey(const XServer& server, const std::string& window, const std::string& key, bool down);
 void resizeWindow(const XServer& server, const std::string& window, int width, int height);
+// Without a window manager nothing keeps a window on the screen, and the parts
+// of it beyond the screen's edge are missing from a screenshot.
+void moveWindow(const XServer& server, const std::string& window, int x, int y);
 
 struct Rgb8 {
     int r;
