@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -129,6 +130,8 @@ struct StartupFailure {
     std::vector<std::string> env;
     std::string line;
 };
+
+void PrintTo(const StartupFailure& failure, std::ostream* os) { *os << failure.name; }
 
 class StartupFailureTest : public testing::TestWithParam<StartupFailure> {};
 
