@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Installs what building (and, with --test, testing) the game needs, and prints
-# the CMake prefix path on its last line. Safe to run again: it installs and
-# builds only what is missing.
+# Installs what building the game needs and prints, as its last lines,
+#   SDL3_PREFIX=<CMake prefix of SDL3, empty for the system's own>
+#   SDL3_WINDOWS_PREFIX=<SDL3 cross-built for Windows>        (with --test)
+# Safe to run again: it installs and builds only what is missing.
 #
 #   scripts/bootstrap.sh [--test]
+#
+# --test adds what the tests need: GoogleTest, Xvfb, xdotool, ImageMagick,
+# and the Windows cross toolchain (MinGW-w64) with Wine.
 #
 # SDL3: a system SDL3 is used where CMake can find one. Otherwise SDL3 is built
 # once from Debian's own source package into a cache outside the checkout
@@ -12,6 +16,8 @@ set -euo pipefail
 
 want_tests=0
 [ "${1:-}" = "--test" ] && want_tests=1
+root=$(cd "$(dirname "$0")/.." && pwd)
+cache="${QUARMEL_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quarmel-dodge}"
 
 say() { echo "bootstrap: $*" >&2; }
 
@@ -27,7 +33,8 @@ build_packages=(cmake ninja-build g++ pkg-config xz-utils libgl-dev libegl-dev
     libgl1-mesa-dri libglx-mesa0 libegl-mesa0
     libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxfixes-dev libxss-dev
     libxkbcommon-dev libasound2-dev libpulse-dev)
-test_packages=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick sox time)
+test_packages=(libgtest-dev libbenchmark-dev googletest xvfb xdotool imagemagick
+    g++-mingw-w64-x86-64-posix wine wine64)
 
 packages=("${build_packages[@]}")
 [ "$want_tests" -eq 1 ] && packages+=("${test_packages[@]}")
@@ -54,55 +61,100 @@ system_sdl3() {
     return 1
 }
 
-if system_sdl3; then
-    say "using the system SDL3"
-    echo ""
-    exit 0
-fi
-
-cache="${QUARMEL_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quarmel-dodge}"
 # A finished build leaves its stamp last, so a cut-off build is never reused.
-for stamp in $(ls -1d "$cache"/sdl3-*-linux/.complete 2>/dev/null | sort -V -r); do
-    say "using cached $(dirname "$stamp")"
-    dirname "$stamp"
-    exit 0
-done
+cached_build() { # flavour
+    local stamp
+    stamp=$(ls -1d "$cache"/sdl3-*-"$1"/.complete 2>/dev/null | sort -V -r | head -n 1 || true)
+    [ -n "$stamp" ] && dirname "$stamp"
+}
 
 # The source comes from Debian's next release, through the mirror this
 # machine's apt already uses, under a private apt configuration so that the
-# system's own sources stay as they are.
-mirror=$(grep -hs -E '^URIs:' /etc/apt/sources.list.d/*.sources | awk '{print $2}' |
-    grep -v -e security -e '^$' | head -n 1 || true)
-if [ -z "$mirror" ]; then
-    mirror=$(grep -hs -E '^deb ' /etc/apt/sources.list /etc/apt/sources.list.d/*.list |
-        grep -v security | awk '{for (i = 2; i <= NF; i++) if ($i !~ /^\[/) {print $i; exit}}' |
-        head -n 1 || true)
+# system's own sources stay as they are. It is kept, for a second flavour.
+sdl3_source() {
+    local src
+    src=$(ls -1d "$cache"/src/SDL3-*/.complete 2>/dev/null | sort -V -r | head -n 1 || true)
+    if [ -n "$src" ]; then
+        dirname "$src"
+        return
+    fi
+    local mirror
+    mirror=$(grep -hs -E '^URIs:' /etc/apt/sources.list.d/*.sources | awk '{print $2}' |
+        grep -v -e security -e '^$' | head -n 1 || true)
+    if [ -z "$mirror" ]; then
+        mirror=$(grep -hs -E '^deb ' /etc/apt/sources.list /etc/apt/sources.list.d/*.list |
+            grep -v security | awk '{for (i = 2; i <= NF; i++) if ($i !~ /^\[/) {print $i; exit}}' |
+            head -n 1 || true)
+    fi
+    [ -n "$mirror" ] || { say "no Debian mirror found in the apt sources"; exit 1; }
+
+    local work
+    work=$(mktemp -d)
+    mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/get"
+    echo "deb-src $mirror trixie main" >"$work/sources.list"
+    local apt_private=(-o "Dir::Etc::SourceList=$work/sources.list"
+        -o "Dir::Etc::SourceParts=/dev/null" -o "Dir::State::Lists=$work/lists"
+        -o "Dir::Cache=$work/cache" -o "APT::Sandbox::User=root")
+    say "fetching the SDL3 source package"
+    # apt checks the index's signature and each file's checksum.
+    apt-get "${apt_private[@]}" update -q >&2
+    (cd "$work/get" && apt-get "${apt_private[@]}" source --download-only libsdl3 >&2)
+    local orig
+    orig=$(ls "$work"/get/libsdl3_*.orig.tar.* | head -n 1)
+    mkdir -p "$cache/src"
+    tar -xf "$orig" -C "$work/get"
+    src=$(ls -d "$work"/get/SDL3-*/ | head -n 1)
+    src=${src%/}
+    rm -rf "$cache/src/$(basename "$src")"
+    mv "$src" "$cache/src/"
+    rm -rf "$work"
+    touch "$cache/src/$(basename "$src")/.complete"
+    echo "$cache/src/$(basename "$src")"
+}
+
+build_sdl3() { # flavour [cmake options...]
+    local flavour=$1
+    shift
+    local src version prefix work
+    src=$(sdl3_source)
+    version=${src##*/SDL3-}
+    prefix="$cache/sdl3-$version-$flavour"
+    work=$(mktemp -d)
+    say "building SDL3 $version ($flavour) into $prefix"
+    rm -rf "$prefix"
+    cmake -S "$src" -B "$work" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib \
+        -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF \
+        -DSDL_INSTALL_TESTS=OFF -DSDL_TEST_LIBRARY=OFF -DSDL_VULKAN=OFF -DSDL_RENDER_VULKAN=OFF \
+        -DSDL_GPU=OFF "$@" >"$work/configure.log" 2>&1 || { cat "$work/configure.log" >&2; exit 1; }
+    cmake --build "$work" -j "$(nproc)" >"$work/build.log" 2>&1 ||
+        { tail -n 50 "$work/build.log" >&2; exit 1; }
+    cmake --install "$work" >/dev/null
+    rm -rf "$work"
+    touch "$prefix/.complete"
+    echo "$prefix"
+}
+
+if system_sdl3; then
+    say "using the system SDL3"
+    linux_prefix=""
+elif linux_prefix=$(cached_build linux); then
+    say "using cached $linux_prefix"
+else
+    linux_prefix=$(build_sdl3 linux -DSDL_WAYLAND=OFF)
 fi
-[ -n "$mirror" ] || { say "no Debian mirror found in the apt sources"; exit 1; }
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/src"
-echo "deb-src $mirror trixie main" >"$work/sources.list"
-apt_private=(-o "Dir::Etc::SourceList=$work/sources.list" -o "Dir::Etc::SourceParts=/dev/null"
-    -o "Dir::State::Lists=$work/lists" -o "Dir::Cache=$work/cache" -o "APT::Sandbox::User=root")
-say "fetching the SDL3 source package"
-apt-get "${apt_private[@]}" update -q >&2
-(cd "$work/src" && apt-get "${apt_private[@]}" source --download-only libsdl3 >&2)
-orig=$(ls "$work"/src/libsdl3_*.orig.tar.* | head -n 1)
-version=$(basename "$orig" | sed -E 's/^libsdl3_([^+]*).*/\1/')
-tar -xf "$orig" -C "$work/src"
-srcdir=$(ls -d "$work"/src/SDL3-*/ | head -n 1)
+if [ "$want_tests" -eq 1 ]; then
+    if windows_prefix=$(cached_build windows); then
+        say "using cached $windows_prefix"
+    else
+        # Debian's source has no prebuilt Direct3D shaders; the game needs only OpenGL.
+        windows_prefix=$(build_sdl3 windows \
+            -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+            -DSDL_RENDER_D3D=OFF -DSDL_RENDER_D3D11=OFF -DSDL_RENDER_D3D12=OFF)
+    fi
+fi
 
-prefix="$cache/sdl3-$version-linux"
-say "building SDL3 $version into $prefix"
-rm -rf "$prefix"
-cmake -S "$srcdir" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib \
-    -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF -DSDL_INSTALL_TESTS=OFF \
-    -DSDL_TEST_LIBRARY=OFF -DSDL_WAYLAND=OFF -DSDL_VULKAN=OFF -DSDL_RENDER_VULKAN=OFF \
-    -DSDL_GPU=OFF >"$work/configure.log" 2>&1 || { cat "$work/configure.log" >&2; exit 1; }
-cmake --build "$work/build" -j "$(nproc)" >"$work/build.log" 2>&1 || { tail -n 50 "$work/build.log" >&2; exit 1; }
-cmake --install "$work/build" >/dev/null
-touch "$prefix/.complete"
-echo "$prefix"
+echo "SDL3_PREFIX=$linux_prefix"
+[ "$want_tests" -eq 1 ] && echo "SDL3_WINDOWS_PREFIX=$windows_prefix"
+exit 0

@@ -1,12 +1,34 @@
 #!/usr/bin/env bash
-# Bootstraps, then configures and builds into build/ (or $QUARMEL_BUILD_DIR).
+# Bootstraps, then configures and builds the game into build/ (or
+# $QUARMEL_BUILD_DIR). With --test it also builds the tests and, first, the
+# Windows cross build (build-windows/, its player's folder in dist/), whose
+# tests then run under Wine as part of the native build's tests.
 #   scripts/configure.sh [--test]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${QUARMEL_BUILD_DIR:-$root/build}"
-prefix=$("$root/scripts/bootstrap.sh" "$@" | tail -n 1)
+SDL3_PREFIX=""
+SDL3_WINDOWS_PREFIX=""
+found=$("$root/scripts/bootstrap.sh" "$@")
+while IFS='=' read -r key value; do
+    case "$key" in
+    SDL3_PREFIX) SDL3_PREFIX=$value ;;
+    SDL3_WINDOWS_PREFIX) SDL3_WINDOWS_PREFIX=$value ;;
+    esac
+done <<<"$found"
+
 tests=OFF
-[ "${1:-}" = "--test" ] && tests=ON
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
-    -DQUARMEL_TESTS=$tests -DQUARMEL_BENCHMARKS=$tests >/dev/null
+windows_dir=""
+if [ "${1:-}" = "--test" ]; then
+    tests=ON
+    windows_dir="$build-windows"
+    cmake -S "$root" -B "$windows_dir" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+        -DCMAKE_PREFIX_PATH="$SDL3_WINDOWS_PREFIX" -DQUARMEL_TESTS=ON -DQUARMEL_BENCHMARKS=OFF \
+        >/dev/null
+    cmake --build "$windows_dir"
+    cmake --install "$windows_dir" --prefix "$windows_dir/dist" >/dev/null
+fi
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_PREFIX_PATH="$SDL3_PREFIX" \
+    -DQUARMEL_TESTS=$tests -DQUARMEL_BENCHMARKS=$tests -DQUARMEL_WINDOWS_DIR="$windows_dir" >/dev/null
 cmake --build "$build"

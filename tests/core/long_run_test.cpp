@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 
@@ -19,6 +20,7 @@
 #include "core/game_state.h"
 #include "core/timing.h"
 #include "core/world.h"
+#include "bits_report.h"
 #include "sound_recorder.h"
 
 namespace {
@@ -217,6 +219,26 @@ TEST(LongRun, InvariantsHoldUnderRandomPlay) {
         ASSERT_TRUE(!state.muted || bounceCues == 0) << "frame " << frames;
         clearSoundRecording();
     }
+
+    BitsDigest digest;
+    for (const std::uint64_t count : {frames, games, lostGames, hits, fullHouseFrames}) {
+        digest.add(count);
+    }
+    for (const float value : {state.player.x, state.score, state.spawnTimer, state.invulnTimer,
+                              state.bounceCooldown}) {
+        digest.add(value);
+    }
+    digest.add(static_cast<std::uint64_t>(state.lives));
+    digest.add(static_cast<std::uint64_t>(state.spawnCount));
+    digest.add(static_cast<std::uint64_t>(state.gameOver));
+    for (const Ball& ball : state.balls) {
+        for (const float value : {ball.x, ball.y, ball.vx, ball.vy, ball.radius}) {
+            digest.add(value);
+        }
+    }
+    digest.add(static_cast<std::uint64_t>(state.rng()));
+    std::printf("bits long run: %016llx after %llu frames\n",
+                static_cast<unsigned long long>(digest.hash), static_cast<unsigned long long>(frames));
 
     // The run must have seen what it is meant to check.
     EXPECT_GT(games, 10u);

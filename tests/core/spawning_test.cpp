@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/world.h"
+#include "bits_report.h"
 #include "first_balls_table.h"
 
 namespace {
@@ -42,6 +43,9 @@ TEST(FirstBalls, MatchTheTableAfterSeeding) {
 
         const Ball ball = spawnInArena(rng, c.index);
         EXPECT_TRUE(rng == peek) << "a ball must take exactly three draws";
+        reportBits("ball " + std::to_string(c.index),
+                   {ball.x, ball.y, ball.vx, ball.vy, ball.radius, ball.color.r, ball.color.g,
+                    ball.color.b});
 
         EXPECT_NEAR(ball.x, c.x, kFirstBallTolerance);
         EXPECT_EQ(ball.y, c.y);

@@ -91,12 +91,13 @@ void stopXServer(XServer& server) {
     server = {};
 }
 
-GameRun startGame(const std::string& workDir, const std::vector<std::string>& env) {
+GameRun startProgram(const std::vector<std::string>& argvStrings, const std::string& workDir,
+                     const std::vector<std::string>& env) {
     GameRun run;
     run.stderrPath = workDir + "/stderr.txt";
     std::vector<std::string> envStrings = environmentWith(env);
     std::vector<char*> envp = argvOf(envStrings);
-    std::vector<std::string> args{QUARMEL_GAME_BINARY};
+    std::vector<std::string> args = argvStrings;
     std::vector<char*> argv = argvOf(args);
     run.pid = fork();
     if (run.pid == 0) {
@@ -108,10 +109,16 @@ GameRun startGame(const std::string& workDir, const std::vector<std::string>& en
         dup2(devnull, 0);
         dup2(devnull, 1);
         dup2(errFile, 2);
-        execve(argv[0], argv.data(), envp.data());
+        // Looked up on PATH, so that "wine" can start a Windows program.
+        environ = envp.data();
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     return run;
+}
+
+GameRun startGame(const std::string& workDir, const std::vector<std::string>& env) {
+    return startProgram({QUARMEL_GAME_BINARY}, workDir, env);
 }
 
 int waitForExit(GameRun& run, std::chrono::milliseconds timeout) {
@@ -189,6 +196,20 @@ std::string findGameWindow(const XServer& server, const GameRun& run,
     return window;
 }
 
+std::string findWindowByName(const XServer& server, const std::string& pattern,
+                             std::chrono::milliseconds timeout) {
+    std::string window;
+    waitUntil(
+        [&] {
+            std::istringstream ids(runCommand(
+                "xdotool search --name '" + pattern + "' 2>/dev/null", server.display));
+            ids >> window;
+            return !window.empty();
+        },
+        timeout);
+    return window;
+}
+
 std::string windowTitle(const XServer& server, const std::string& window) {
     std::string title = runCommand("xdotool getwindowname " + window + " 2>/dev/null", server.display);
     if (!title.empty() && title.back() == '\n') {
@@ -201,6 +222,11 @@ void pressKeys(const XServer& server, const std::string& window, const std::stri
     // There is no window manager: give the window the focus ourselves, then
     // type through XTEST like a real keyboard.
     runCommand("xdotool windowfocus " + window + " key --delay 40 " + keys + " 2>/dev/null",
+               server.display);
+}
+
+void sendKeysToWindow(const XServer& server, const std::string& window, const std::string& keys) {
+    runCommand("xdotool key --delay 40 --window " + window + " " + keys + " 2>/dev/null",
                server.display);
 }
 

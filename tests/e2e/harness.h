@@ -27,8 +27,11 @@ struct GameRun {
     std::string stderrPath;
 };
 
-// Starts the game binary in workDir with the given extra environment
-// ("NAME=value"; "NAME=" with nothing after it removes NAME).
+// Starts a program in workDir with the given extra environment ("NAME=value";
+// "NAME=" with nothing after it removes NAME); its stderr goes to a file there.
+GameRun startProgram(const std::vector<std::string>& argv, const std::string& workDir,
+                     const std::vector<std::string>& env);
+// The same for the game binary of this build.
 GameRun startGame(const std::string& workDir, const std::vector<std::string>& env);
 // The exit status, or -1 if it had not exited in time (it is then killed).
 int waitForExit(GameRun& run, std::chrono::milliseconds timeout);
@@ -45,9 +48,15 @@ bool waitUntil(const std::function<bool()>& predicate, std::chrono::milliseconds
 // The game's top-level window, or "" if none appeared in time.
 std::string findGameWindow(const XServer& server, const GameRun& run,
                            std::chrono::milliseconds timeout = 10s);
+// The first window whose title matches the pattern, or "" if none in time.
+std::string findWindowByName(const XServer& server, const std::string& pattern,
+                             std::chrono::milliseconds timeout);
 std::string windowTitle(const XServer& server, const std::string& window);
 // Key names as xdotool spells them: "Escape", "m", "F11".
 void pressKeys(const XServer& server, const std::string& window, const std::string& keys);
+// Keys sent to the window itself, for programs that do not take the focus
+// from a server without a window manager (Wine's windows).
+void sendKeysToWindow(const XServer& server, const std::string& window, const std::string& keys);
 void holdKey(const XServer& server, const std::string& window, const std::string& key, bool down);
 void resizeWindow(const XServer& server, const std::string& window, int width, int height);
 // Without a window manager nothing keeps a window on the screen, and the parts

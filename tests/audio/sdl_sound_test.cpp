@@ -1,0 +1,417 @@
+// The SDL sound back-end against a real audio device. SDL's disk driver
+// writes everything the device plays to a file, so a test can listen to it
+// after the device is closed. Every case runs in a fresh working directory
+// whose sounds/ folder it fills itself.
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "audio/cues.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kCueSourceDir = fs::path(QUARMEL_SOURCE_DIR) / "sounds";
+
+// The disk device runs this many times faster than real time.
+constexpr const char* kDiskTimescale = "0.1";
+// The back-end refuses cue files above this size.
+constexpr std::uintmax_t kCueFileBound = 8 * 1024 * 1024;
+constexpr int kCueRate = 44100;
+// Longest wait for the device to play on; it needs a fraction of a second.
+constexpr std::chrono::seconds kPlayTimeout{5};
+
+// What can stand where the game looks for a cue file.
+enum class Content { Cue, Nothing, Directory, Empty, Garbage, TruncatedHeader, OverLarge };
+
+struct DeviceLayout {
+    int channels = 0;
+    int bufferFrames = 0;
+};
+
+std::string readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string garbageBytes() {
+    std::string bytes(4096, '\0');
+    std::uint32_t state = 0x9e3779b9u;
+    for (char& c : bytes) {
+        state = state * 1664525u + 1013904223u;
+        c = static_cast<char>(state >> 24);
+    }
+    return bytes;
+}
+
+// Puts `content` at `at`; `cue` is the game's own file the copies are made of.
+void place(Content content, const fs::path& at, const fs::path& cue) {
+    std::error_code ec;
+    fs::remove_all(at, ec);
+    switch (content) {
+        case Content::Cue:
+            fs::copy_file(cue, at, ec);
+            break;
+        case Content::Nothing:
+            break;
+        case Content::Directory:
+            fs::create_directory(at, ec);
+            break;
+        case Content::Empty:
+            writeBytes(at, "");
+            break;
+        case Content::Garbage:
+            writeBytes(at, garbageBytes());
+            break;
+        case Content::TruncatedHeader:
+            writeBytes(at, readBytes(cue).substr(0, 20));
+            break;
+        case Content::OverLarge:
+            // A playable cue padded (sparsely) past the bound: only the size
+            // stands between it and the speaker.
+            fs::copy_file(cue, at, ec);
+            fs::resize_file(at, kCueFileBound + 1, ec);
+            break;
+    }
+    ASSERT_FALSE(ec) << at << ": " << ec.message();
+}
+
+// The cue's samples as SDL decodes the file, which is already in the
+// back-end's playback format.
+std::vector<std::int16_t> cueSamples(const char* name) {
+    const std::string path = (kCueSourceDir / name).string();
+    SDL_AudioSpec spec;
+    Uint8* data = nullptr;
+    Uint32 length = 0;
+    if (!SDL_LoadWAV(path.c_str(), &spec, &data, &length)) {
+        ADD_FAILURE() << path << ": " << SDL_GetError();
+        return {};
+    }
+    EXPECT_EQ(spec.format, SDL_AUDIO_S16LE) << path;
+    EXPECT_EQ(spec.channels, 1) << path;
+    EXPECT_EQ(spec.freq, kCueRate) << path;
+    std::vector<std::int16_t> samples(length / 2);
+    SDL_memcpy(samples.data(), data, samples.size() * 2);
+    SDL_free(data);
+    return samples;
+}
+
+std::chrono::nanoseconds threadCpuTime() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+std::ptrdiff_t countSounding(const std::vector<std::int16_t>& samples) {
+    return std::count_if(samples.begin(), samples.end(), [](std::int16_t s) { return s != 0; });
+}
+
+bool containsRun(const std::vector<std::int16_t>& heard, const std::vector<std::int16_t>& cue) {
+    return !cue.empty() &&
+           std::search(heard.begin(), heard.end(), cue.begin(), cue.end()) != heard.end();
+}
+
+class SdlSoundTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        bounce_ = cueSamples("bounce.wav");
+        hit_ = cueSamples("Hit_01.wav");
+    }
+
+    void SetUp() override {
+        std::error_code ec;
+        std::string pattern = (fs::temp_directory_path(ec) / "quarmel-sound-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        previousDir_ = fs::current_path(ec);
+        fs::current_path(dir_, ec);
+        ASSERT_FALSE(ec) << ec.message();
+        fs::create_directory("sounds", ec);
+        output_ = dir_ / "device.raw";
+        useDiskDevice(output_);
+    }
+
+    void TearDown() override {
+        closeSoundPlayer();
+        std::error_code ec;
+        fs::current_path(previousDir_, ec);
+        fs::remove_all(dir_, ec);
+    }
+
+    static void useDiskDevice(const fs::path& output) {
+        SDL_SetHint(SDL_HINT_AUDIO_DRIVER, "disk");
+        SDL_SetHint(SDL_HINT_AUDIO_DISK_OUTPUT_FILE, output.c_str());
+        SDL_SetHint(SDL_HINT_AUDIO_DISK_TIMESCALE, kDiskTimescale);
+    }
+
+    static void placeBoth(Content content) {
+        place(content, kBounceFile, kCueSourceDir / "bounce.wav");
+        place(content, kHitFile, kCueSourceDir / "Hit_01.wav");
+    }
+
+    // Opens the player on the disk device and notes how the device writes.
+    void openPlayer() {
+        openSoundPlayer();
+        ASSERT_TRUE(SDL_WasInit(SDL_INIT_AUDIO)) << "no device: " << SDL_GetError();
+        SDL_AudioSpec spec;
+        int frames = 0;
+        ASSERT_TRUE(SDL_GetAudioDeviceFormat(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &spec, &frames));
+        // Same format and rate as the cues, so a cue reaches the file bit for bit.
+        ASSERT_EQ(spec.format, SDL_AUDIO_S16LE);
+        ASSERT_EQ(spec.freq, kCueRate);
+        layout_ = {spec.channels, frames};
+    }
+
+    std::uintmax_t outputSize() const {
+        std::error_code ec;
+        const std::uintmax_t size = fs::file_size(output_, ec);
+        return ec ? 0 : size;
+    }
+
+    // Lets the device play at least `frames` more frames. The file lags the
+    // device by its write buffer and one device buffer, hence the slack.
+    void playOn(std::size_t frames) {
+        const std::size_t slack = 4 * static_cast<std::size_t>(layout_.bufferFrames);
+        const std::uintmax_t target = outputSize() + (frames + slack) * layout_.channels * 2;
+        const auto deadline = std::chrono::steady_clock::now() + kPlayTimeout;
+        while (outputSize() < target && std::chrono::steady_clock::now() < deadline) {
+            SDL_Delay(2);
+        }
+        ASSERT_GE(outputSize(), target) << "the device stopped playing";
+    }
+
+    // Closes the player and returns what the device played, first channel.
+    std::vector<std::int16_t> heard() {
+        closeSoundPlayer();
+        const std::string bytes = readBytes(output_);
+        std::vector<std::int16_t> samples;
+        const std::size_t frameBytes = static_cast<std::size_t>(layout_.channels) * 2;
+        for (std::size_t i = 0; frameBytes > 0 && i + frameBytes <= bytes.size(); i += frameBytes) {
+            std::int16_t s;
+            SDL_memcpy(&s, bytes.data() + i, 2);
+            samples.push_back(SDL_Swap16LE(s));
+        }
+        return samples;
+    }
+
+    static inline std::vector<std::int16_t> bounce_;
+    static inline std::vector<std::int16_t> hit_;
+    fs::path dir_;
+    fs::path previousDir_;
+    fs::path output_;
+    DeviceLayout layout_;
+};
+
+TEST_F(SdlSoundTest, PresenceLooksOnlyAtExistence) {
+    struct Case {
+        const char* name;
+        Content content;
+        bool present;
+    };
+    const Case cases[] = {
+        {"the cue file", Content::Cue, true},
+        {"nothing", Content::Nothing, false},
+        {"a directory of that name", Content::Directory, false},
+        {"an empty file", Content::Empty, true},
+        {"garbage bytes", Content::Garbage, true},
+        {"an over-large file", Content::OverLarge, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        placeBoth(c.content);
+        EXPECT_EQ(soundFilePresent(kBounceFile), c.present);
+        EXPECT_EQ(soundFilePresent(kHitFile), c.present);
+    }
+    std::error_code ec;
+    fs::remove_all("sounds", ec);
+    EXPECT_FALSE(soundFilePresent(kBounceFile)) << "no sounds folder at all";
+}
+
+TEST_F(SdlSoundTest, FilesThatCannotPlayGiveSilence) {
+    struct Case {
+        const char* name;
+        Content content;
+    };
+    const Case cases[] = {
+        {"missing", Content::Nothing},
+        {"a directory", Content::Directory},
+        {"empty", Content::Empty},
+        {"garbage bytes", Content::Garbage},
+        {"a truncated header", Content::TruncatedHeader},
+        {"a playable cue over the size bound", Content::OverLarge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        placeBoth(c.content);
+        ASSERT_NO_FATAL_FAILURE(openPlayer());
+        playCue(kBounceFile);
+        playCue(kHitFile);
+        ASSERT_NO_FATAL_FAILURE(playOn(hit_.size()));
+        stopSounds();
+        playCue(kHitFile);
+        playCue(kBounceFile);
+        ASSERT_NO_FATAL_FAILURE(playOn(bounce_.size()));
+        const std::vector<std::int16_t> samples = heard();
+        EXPECT_GE(samples.size(), hit_.size() + bounce_.size()) << "the device hardly ran";
+        EXPECT_EQ(countSounding(samples), 0);
+    }
+}
+
+TEST_F(SdlSoundTest, APlayingCueIsCutOff) {
+    enum class Cut { Bounce, UnplayableBounce, Stop };
+    struct Case {
+        const char* name;
+        Cut cut;
+    };
+    const Case cases[] = {
+        {"by a bounce", Cut::Bounce},
+        {"by a bounce that cannot play", Cut::UnplayableBounce},
+        {"by a stop", Cut::Stop},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        placeBoth(Content::Cue);
+        if (c.cut == Cut::UnplayableBounce) {
+            place(Content::Nothing, kBounceFile, kCueSourceDir / "bounce.wav");
+        }
+        ASSERT_NO_FATAL_FAILURE(openPlayer());
+        playCue(kHitFile);
+        if (c.cut == Cut::Stop) {
+            stopSounds();
+        } else {
+            playCue(kBounceFile);
+        }
+        ASSERT_NO_FATAL_FAILURE(playOn(hit_.size()));
+        const std::vector<std::int16_t> samples = heard();
+        const bool bounceHeard = c.cut == Cut::Bounce;
+        EXPECT_EQ(containsRun(samples, bounce_), bounceHeard);
+        // The device may have taken the hit's first buffer before the cut.
+        const std::ptrdiff_t bounceSounding = bounceHeard ? countSounding(bounce_) : 0;
+        EXPECT_LE(countSounding(samples), bounceSounding + layout_.bufferFrames);
+    }
+}
+
+TEST_F(SdlSoundTest, EachCueIsDecodedOnceWhenThePlayerOpens) {
+    struct Case {
+        const char* name;
+        SoundPath cue;
+        Content after;  // what replaces the file once the player is open
+        const std::vector<std::int16_t>* original;
+    };
+    const Case cases[] = {
+        {"bounce deleted", kBounceFile, Content::Nothing, &bounce_},
+        {"bounce overwritten with garbage", kBounceFile, Content::Garbage, &bounce_},
+        {"hit emptied", kHitFile, Content::Empty, &hit_},
+        {"hit replaced by a directory", kHitFile, Content::Directory, &hit_},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        placeBoth(Content::Cue);
+        ASSERT_NO_FATAL_FAILURE(openPlayer());
+        place(c.after, c.cue, kCueSourceDir / "bounce.wav");
+        playCue(c.cue);
+        ASSERT_NO_FATAL_FAILURE(playOn(c.original->size()));
+        EXPECT_TRUE(containsRun(heard(), *c.original));
+    }
+    // Overwritten with the other cue: a fresh read would play the hit.
+    placeBoth(Content::Cue);
+    ASSERT_NO_FATAL_FAILURE(openPlayer());
+    place(Content::Cue, kBounceFile, kCueSourceDir / "Hit_01.wav");
+    playCue(kBounceFile);
+    ASSERT_NO_FATAL_FAILURE(playOn(hit_.size()));
+    const std::vector<std::int16_t> samples = heard();
+    EXPECT_TRUE(containsRun(samples, bounce_));
+    EXPECT_FALSE(containsRun(samples, hit_));
+}
+
+TEST_F(SdlSoundTest, StartingACueReturnsAtOnce) {
+    placeBoth(Content::Cue);
+    ASSERT_NO_FATAL_FAILURE(openPlayer());
+    constexpr int kStarts = 1000;
+    // A start is a queue copy, a fraction of a microsecond. Reading and
+    // decoding the file each time costs some 15 us of this thread's time,
+    // which the tighter bound catches; the wall-clock bound leaves room for a
+    // busy machine.
+    constexpr auto kWallBound = std::chrono::milliseconds(50);
+    constexpr auto kCpuBound = std::chrono::milliseconds(5);
+    const auto wallStart = std::chrono::steady_clock::now();
+    const auto cpuStart = threadCpuTime();
+    for (int i = 0; i < kStarts; ++i) {
+        playCue(i % 2 == 0 ? kBounceFile : kHitFile);
+    }
+    const auto cpu = threadCpuTime() - cpuStart;
+    const auto wall = std::chrono::steady_clock::now() - wallStart;
+    EXPECT_LT(wall, kWallBound) << std::chrono::duration<double, std::micro>(wall).count() / kStarts
+                                << " us per start";
+    EXPECT_LT(cpu, kCpuBound) << std::chrono::duration<double, std::micro>(cpu).count() / kStarts
+                              << " us of CPU per start";
+}
+
+TEST_F(SdlSoundTest, WithoutADeviceTheGameStaysSilent) {
+    struct Case {
+        const char* name;
+        const char* driver;
+        fs::path output;
+    };
+    const Case cases[] = {
+        {"no such audio driver", "no-such-driver", output_},
+        {"device output cannot be opened", "disk", dir_ / "missing" / "device.raw"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        placeBoth(Content::Cue);
+        SDL_SetHint(SDL_HINT_AUDIO_DRIVER, c.driver);
+        SDL_SetHint(SDL_HINT_AUDIO_DISK_OUTPUT_FILE, c.output.c_str());
+        openSoundPlayer();
+        // Nothing is left half open, and the cues do not try again.
+        EXPECT_FALSE(SDL_WasInit(SDL_INIT_AUDIO));
+        playCue(kBounceFile);
+        playCue(kHitFile);
+        stopSounds();
+        EXPECT_FALSE(SDL_WasInit(SDL_INIT_AUDIO));
+        EXPECT_FALSE(fs::exists(c.output)) << "something reached a device";
+        closeSoundPlayer();
+
+        // The next open finds a working device and plays as usual.
+        useDiskDevice(output_);
+        ASSERT_NO_FATAL_FAILURE(openPlayer());
+        playCue(kBounceFile);
+        ASSERT_NO_FATAL_FAILURE(playOn(bounce_.size()));
+        EXPECT_TRUE(containsRun(heard(), bounce_));
+        std::error_code ec;
+        fs::remove(output_, ec);
+    }
+}
+
+TEST_F(SdlSoundTest, AfterCloseEveryCueIsSilent) {
+    placeBoth(Content::Cue);
+    ASSERT_NO_FATAL_FAILURE(openPlayer());
+    playCue(kHitFile);
+    closeSoundPlayer();
+    EXPECT_FALSE(SDL_WasInit(SDL_INIT_AUDIO)) << "the device was kept";
+    const std::uintmax_t closedSize = outputSize();
+    playCue(kBounceFile);
+    playCue(kHitFile);
+    stopSounds();
+    SDL_Delay(50);
+    EXPECT_FALSE(SDL_WasInit(SDL_INIT_AUDIO)) << "a cue opened a device";
+    EXPECT_EQ(outputSize(), closedSize);
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+#!/bin/sh
+# The native and the Windows build of the core tests must print the same
+# "bits" lines (the first balls, the long random run's final state).
+#   same_bits.sh NATIVE_CORE_TESTS WINDOWS_CORE_TESTS_EXE
+set -eu
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+filter='--gtest_filter=FirstBalls.*:LongRun.*'
+"$1" "$filter" >"$work/native.txt"
+wine "$2" "$filter" >"$work/windows.txt" 2>/dev/null
+for build in native windows; do
+    tr -d '\r' <"$work/$build.txt" | grep '^bits ' | sort >"$work/$build.bits"
+done
+lines=$(wc -l <"$work/native.bits")
+if [ "$lines" -lt 6 ]; then
+    echo "only $lines bits lines from the native build:"
+    cat "$work/native.txt"
+    exit 1
+fi
+if ! diff -u "$work/native.bits" "$work/windows.bits"; then
+    echo "the Windows build differs from the native one"
+    exit 1
+fi
+echo "$lines lines, the same in both builds:"
+cat "$work/native.bits"
