@@ -13,9 +13,10 @@
 
 namespace {
 
-// A cue longer than this is not a cue; refusing it keeps a stray file from
-// filling memory.
+// Anything bigger or longer is not a cue: refusing it keeps a stray file from
+// filling memory, and every start a quick copy.
 constexpr Sint64 kMaxCueFileBytes = 8 * 1024 * 1024;
+constexpr Uint32 kMaxCueSeconds = 10;
 constexpr SDL_AudioSpec kPlaybackSpec{SDL_AUDIO_S16, 1, 44100};
 
 struct DecodedCue {
@@ -45,6 +46,10 @@ std::vector<Uint8> decodeCue(const char* path) {
     Uint8* data = nullptr;
     Uint32 length = 0;
     if (!SDL_LoadWAV(path, &spec, &data, &length)) {
+        return {};
+    }
+    if (length / SDL_AUDIO_FRAMESIZE(spec) > kMaxCueSeconds * static_cast<Uint32>(spec.freq)) {
+        SDL_free(data);
         return {};
     }
     Uint8* converted = nullptr;
@@ -78,6 +83,9 @@ bool soundFilePresent(SoundPath path) {
 
 void openSoundPlayer() {
     SoundPlayer& player = soundPlayer();
+    if (player.stream != nullptr) {
+        return;
+    }
     // Apart from video, so that a machine without sound still gets a game.
     if (!SDL_InitSubSystem(SDL_INIT_AUDIO)) {
         return;

@@ -33,7 +33,7 @@ constexpr int kCueRate = 44100;
 constexpr std::chrono::seconds kPlayTimeout{5};
 
 // What can stand where the game looks for a cue file.
-enum class Content { Cue, Nothing, Directory, Empty, Garbage, TruncatedHeader, OverLarge };
+enum class Content { Cue, Nothing, Directory, Empty, Garbage, TruncatedHeader, OverLarge, TooLong };
 
 struct DeviceLayout {
     int channels = 0;
@@ -48,6 +48,26 @@ std::string readBytes(const fs::path& path) {
 void writeBytes(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A valid WAV of a minute's buzz, 8-bit at 8 kHz: under half a megabyte on
+// disk, far more once decoded, and far too long for a cue.
+std::string longBuzzWav() {
+    constexpr std::uint32_t kRate = 8000;
+    constexpr std::uint32_t kSamples = 60 * kRate;
+    auto le = [](std::uint32_t v, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i) {
+            out += static_cast<char>((v >> (8 * i)) & 0xffu);
+        }
+        return out;
+    };
+    std::string wav = "RIFF" + le(36 + kSamples, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) +
+                      le(kRate, 4) + le(kRate, 4) + le(1, 2) + le(8, 2) + "data" + le(kSamples, 4);
+    for (std::uint32_t i = 0; i < kSamples; ++i) {
+        wav += static_cast<char>((i / 20) % 2 == 0 ? 0x40 : 0xc0);
+    }
+    return wav;
 }
 
 std::string garbageBytes() {
@@ -81,6 +101,9 @@ void place(Content content, const fs::path& at, const fs::path& cue) {
             break;
         case Content::TruncatedHeader:
             writeBytes(at, readBytes(cue).substr(0, 20));
+            break;
+        case Content::TooLong:
+            writeBytes(at, longBuzzWav());
             break;
         case Content::OverLarge:
             // A playable cue padded (sparsely) past the bound: only the size
@@ -255,6 +278,7 @@ TEST_F(SdlSoundTest, FilesThatCannotPlayGiveSilence) {
         {"garbage bytes", Content::Garbage},
         {"a truncated header", Content::TruncatedHeader},
         {"a playable cue over the size bound", Content::OverLarge},
+        {"a small file that plays for a minute", Content::TooLong},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
