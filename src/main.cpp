@@ -15,9 +15,9 @@ int main(int /*argc*/, char** /*argv*/) {
     const bool hitFilePresent = soundFilePresent(kHitFile);
 
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_Window* window = SDL_CreateWindow("Quarmel Dodge", static_cast<int>(kViewWidth),
-                                          static_cast<int>(kViewHeight),
-                                          SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+    SDL_Window* window =
+        SDL_CreateWindow("Quarmel Dodge", static_cast<int>(kViewWidth),
+                         static_cast<int>(kViewHeight), SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
     if (window == nullptr) {
         SDL_Log("SDL_CreateWindow failed: %s", SDL_GetError());
         SDL_Quit();

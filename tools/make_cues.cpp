@@ -42,8 +42,8 @@ std::vector<std::int16_t> synthesize(const Tone& tone) {
         const double attack = std::fmin(1.0, t / 0.003);  // no click at the start
         const double tail = std::fmin(1.0, (count - i) / (0.004 * kSampleRate));  // nor at the end
         const double envelope = attack * tail * std::exp(-tone.decayPerSecond * t);
-        const double value =
-            tone.gain * envelope * ((1.0 - tone.noise) * std::sin(phase) + tone.noise * 4.0 * rumble);
+        const double value = tone.gain * envelope *
+                             ((1.0 - tone.noise) * std::sin(phase) + tone.noise * 4.0 * rumble);
         samples[i] = static_cast<std::int16_t>(std::lround(value * 32767.0));
     }
     return samples;
@@ -51,7 +51,8 @@ std::vector<std::int16_t> synthesize(const Tone& tone) {
 
 void putU32(std::FILE* f, std::uint32_t v) {
     const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-                                static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+                                static_cast<unsigned char>(v >> 16),
+                                static_cast<unsigned char>(v >> 24)};
     std::fwrite(b, 1, 4, f);
 }
 

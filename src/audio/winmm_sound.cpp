@@ -1,6 +1,8 @@
 // Sound cues through the Windows sound player (WinMM), which already plays
 // asynchronously, one cue per process, and keeps quiet about bad files.
+// windows.h first: mmsystem.h builds on it.
 #include <windows.h>
+
 #include <mmsystem.h>
 
 #include "audio/cues.h"
@@ -14,6 +16,10 @@ void openSoundPlayer() {}
 
 void closeSoundPlayer() {}
 
-void playCue(SoundPath path) { PlaySoundW(path, nullptr, SND_FILENAME | SND_NODEFAULT | SND_ASYNC); }
+void playCue(SoundPath path) {
+    PlaySoundW(path, nullptr, SND_FILENAME | SND_NODEFAULT | SND_ASYNC);
+}
 
-void stopSounds() { PlaySoundW(nullptr, nullptr, 0); }
+void stopSounds() {
+    PlaySoundW(nullptr, nullptr, 0);
+}

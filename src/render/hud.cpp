@@ -65,7 +65,8 @@ void drawHud(float viewWidth, int lives, int score, bool muted) {
     }
 
     const std::string scoreLine = "SCORE:" + decimalText(score);
-    const float halfWidth = static_cast<float>(scoreLine.size()) * static_cast<float>(kGlyphAdvance) * kScoreScale * 0.5f;
+    const float halfWidth = static_cast<float>(scoreLine.size()) *
+                            static_cast<float>(kGlyphAdvance) * kScoreScale * 0.5f;
     drawText(centre - halfWidth, kScoreY, scoreLine, kScoreScale, kScoreColor);
 
     if (muted) {

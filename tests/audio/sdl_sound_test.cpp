@@ -151,7 +151,7 @@ bool containsRun(const std::vector<std::int16_t>& heard, const std::vector<std::
 }
 
 class SdlSoundTest : public testing::Test {
-protected:
+   protected:
     static void SetUpTestSuite() {
         bounce_ = cueSamples("bounce.wav");
         hit_ = cueSamples("Hit_01.wav");

@@ -8,7 +8,9 @@
 #include <initializer_list>
 #include <string>
 
-inline std::uint32_t bitsOf(float value) { return std::bit_cast<std::uint32_t>(value); }
+inline std::uint32_t bitsOf(float value) {
+    return std::bit_cast<std::uint32_t>(value);
+}
 
 inline void reportBits(const std::string& what, std::initializer_list<float> values) {
     std::string line = "bits " + what + ":";

@@ -17,10 +17,10 @@
 #include <random>
 
 #include "audio/cues.h"
+#include "bits_report.h"
 #include "core/game_state.h"
 #include "core/timing.h"
 #include "core/world.h"
-#include "bits_report.h"
 #include "sound_recorder.h"
 
 namespace {
@@ -224,8 +224,8 @@ TEST(LongRun, InvariantsHoldUnderRandomPlay) {
     for (const std::uint64_t count : {frames, games, lostGames, hits, fullHouseFrames}) {
         digest.add(count);
     }
-    for (const float value : {state.player.x, state.score, state.spawnTimer, state.invulnTimer,
-                              state.bounceCooldown}) {
+    for (const float value :
+         {state.player.x, state.score, state.spawnTimer, state.invulnTimer, state.bounceCooldown}) {
         digest.add(value);
     }
     digest.add(static_cast<std::uint64_t>(state.lives));
@@ -238,7 +238,8 @@ TEST(LongRun, InvariantsHoldUnderRandomPlay) {
     }
     digest.add(static_cast<std::uint64_t>(state.rng()));
     std::printf("bits long run: %016llx after %llu frames\n",
-                static_cast<unsigned long long>(digest.hash), static_cast<unsigned long long>(frames));
+                static_cast<unsigned long long>(digest.hash),
+                static_cast<unsigned long long>(frames));
 
     // The run must have seen what it is meant to check.
     EXPECT_GT(games, 10u);

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/world.h"
 #include "bits_report.h"
+#include "core/world.h"
 #include "first_balls_table.h"
 
 namespace {
@@ -183,7 +183,7 @@ TEST(SpawnBall, ManyBallsStayWithinTheirRanges) {
 }
 
 class SpawnStep : public testing::Test {
-protected:
+   protected:
     // n balls as if spawned in this game.
     void fill(int n) {
         for (int i = 0; i < n; ++i) {

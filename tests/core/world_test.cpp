@@ -29,7 +29,7 @@ Ball ballAt(float x, float y, float vx, float vy, float radius = 13.0f) {
 // A frame of play with no spawning in the way; the player stands at its start,
 // its box spanning x 433..467 and y 608..654, centre (450, 631).
 class World : public testing::Test {
-protected:
+   protected:
     void SetUp() override { fresh(); }
 
     void fresh() {

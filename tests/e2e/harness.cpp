@@ -1,6 +1,7 @@
 #include "harness.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,8 +13,6 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 extern char** environ;
 
@@ -43,7 +42,9 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& overrid
     return env;
 }
 
-std::string displayName(int display) { return ":" + std::to_string(display); }
+std::string displayName(int display) {
+    return ":" + std::to_string(display);
+}
 
 }  // namespace
 
@@ -54,8 +55,9 @@ XServer startXServer(const std::vector<std::string>& extraArgs) {
         return {};
     }
     // -displayfd lets the server pick a free display and tell us which.
-    std::vector<std::string> args{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                  "1920x1200x24", "-nolisten", "tcp", "-noreset"};
+    std::vector<std::string> args{"Xvfb",      "-displayfd", std::to_string(fds[1]),
+                                  "-screen",   "0",          "1920x1200x24",
+                                  "-nolisten", "tcp",        "-noreset"};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     const pid_t pid = fork();
     if (pid == 0) {
@@ -201,8 +203,8 @@ std::string findWindowByName(const XServer& server, const std::string& pattern,
     std::string window;
     waitUntil(
         [&] {
-            std::istringstream ids(runCommand(
-                "xdotool search --name '" + pattern + "' 2>/dev/null", server.display));
+            std::istringstream ids(
+                runCommand("xdotool search --name '" + pattern + "' 2>/dev/null", server.display));
             ids >> window;
             return !window.empty();
         },
@@ -211,7 +213,8 @@ std::string findWindowByName(const XServer& server, const std::string& pattern,
 }
 
 std::string windowTitle(const XServer& server, const std::string& window) {
-    std::string title = runCommand("xdotool getwindowname " + window + " 2>/dev/null", server.display);
+    std::string title =
+        runCommand("xdotool getwindowname " + window + " 2>/dev/null", server.display);
     if (!title.empty() && title.back() == '\n') {
         title.pop_back();
     }
@@ -231,9 +234,9 @@ void sendKeysToWindow(const XServer& server, const std::string& window, const st
 }
 
 void holdKey(const XServer& server, const std::string& window, const std::string& key, bool down) {
-    runCommand("xdotool windowfocus " + window + (down ? " keydown " : " keyup ") + key +
-                   " 2>/dev/null",
-               server.display);
+    runCommand(
+        "xdotool windowfocus " + window + (down ? " keydown " : " keyup ") + key + " 2>/dev/null",
+        server.display);
 }
 
 void resizeWindow(const XServer& server, const std::string& window, int width, int height) {
@@ -269,7 +272,8 @@ Screenshot takeScreenshot(const XServer& server, const std::string& window,
         return {};
     }
     shot.rgb.resize(static_cast<size_t>(shot.width) * shot.height * 3);
-    in.read(reinterpret_cast<char*>(shot.rgb.data()), static_cast<std::streamsize>(shot.rgb.size()));
+    in.read(reinterpret_cast<char*>(shot.rgb.data()),
+            static_cast<std::streamsize>(shot.rgb.size()));
     if (!savePath.empty()) {
         std::ofstream(savePath, std::ios::binary) << ppm;
     }
@@ -315,4 +319,6 @@ std::string makeTempDir(const std::string& name) {
     return pattern;
 }
 
-std::string soundsDir() { return std::string(QUARMEL_SOURCE_DIR) + "/sounds"; }
+std::string soundsDir() {
+    return std::string(QUARMEL_SOURCE_DIR) + "/sounds";
+}

@@ -1,8 +1,7 @@
 // The real binary: start-up, its failures, quitting, keys and sound, as a
 // player (or a broken machine) meets them.
-#include <signal.h>
-
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -27,7 +26,7 @@ std::string workDirWithSounds(const std::string& name) {
 }
 
 class GameTest : public testing::Test {
-protected:
+   protected:
     void SetUp() override {
         server_ = startXServer();
         ASSERT_GE(server_.display, 0);
@@ -64,7 +63,8 @@ TEST_F(GameTest, OpensItsWindowAndEscapeQuitsWithStatusZero) {
     // Sound to a file: the system's own sound library chats on stderr when a
     // machine has no sound card, and that is none of the game's output.
     start(dir, {"SDL_AUDIO_DRIVER=disk", "SDL_AUDIO_DISK_OUTPUT_FILE=/dev/null"});
-    const std::string geometry = runCommand("xdotool getwindowgeometry " + window_, server_.display);
+    const std::string geometry =
+        runCommand("xdotool getwindowgeometry " + window_, server_.display);
     EXPECT_NE(geometry.find("Geometry: 900x700"), std::string::npos) << geometry;
     const std::string title = waitForStatusLine();
     EXPECT_EQ(title.rfind(kStatusStart, 0), 0u) << title;
@@ -88,7 +88,8 @@ TEST_F(GameTest, WithoutSoundFilesItRunsSilentlyAndSaysSo) {
     const std::string dir = makeTempDir("nosounds");
     start(dir);
     std::string title = waitForStatusLine();
-    EXPECT_NE(title.find("  |  BOUNCE FILE MISSING  |  HIT FILE MISSING"), std::string::npos) << title;
+    EXPECT_NE(title.find("  |  BOUNCE FILE MISSING  |  HIT FILE MISSING"), std::string::npos)
+        << title;
     pressKeys(server_, window_, "b h b h");
     // Still alive and still drawing frames: the score keeps going up.
     const std::string before = windowTitle(server_, window_);
@@ -114,7 +115,8 @@ TEST_F(GameTest, MuteShowsInTheTitleAndGoesAgain) {
     start(dir);
     waitForStatusLine();
     pressKeys(server_, window_, "m");
-    EXPECT_TRUE(waitUntil([&] { return windowTitle(server_, window_).ends_with("  |  MUTED"); }, 5s))
+    EXPECT_TRUE(
+        waitUntil([&] { return windowTitle(server_, window_).ends_with("  |  MUTED"); }, 5s))
         << windowTitle(server_, window_);
     pressKeys(server_, window_, "m");
     EXPECT_TRUE(waitUntil(
@@ -131,7 +133,9 @@ struct StartupFailure {
     std::string line;
 };
 
-void PrintTo(const StartupFailure& failure, std::ostream* os) { *os << failure.name; }
+void PrintTo(const StartupFailure& failure, std::ostream* os) {
+    *os << failure.name;
+}
 
 class StartupFailureTest : public testing::TestWithParam<StartupFailure> {};
 
@@ -150,7 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
     EachStep, StartupFailureTest,
     testing::Values(
         // No display of any kind: no video driver can start.
-        StartupFailure{"noDisplay", {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEO_DRIVER="},
+        StartupFailure{"noDisplay",
+                       {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEO_DRIVER="},
                        "SDL_Init failed: "},
         // SDL's dummy video has no OpenGL, so the window cannot be made.
         StartupFailure{"noOpenGl", {"SDL_VIDEO_DRIVER=dummy"}, "SDL_CreateWindow failed: "},
@@ -162,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Sound through SDL's disk driver, which writes what it would play to a file.
 class SoundTest : public GameTest {
-protected:
+   protected:
     // The first ball meets the floor only after more than a second, so a short
     // run hears nothing but the keys' cues.
     std::vector<std::int16_t> playedSamples(const std::string& dir, const std::string& keys,
@@ -186,8 +191,9 @@ protected:
     static std::vector<std::int16_t> samplesOf(const std::string& bytes, int channels) {
         std::vector<std::int16_t> samples;
         for (size_t i = 0; i + 1 < bytes.size(); i += 2 * channels) {
-            samples.push_back(static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
-                                                        static_cast<std::uint8_t>(bytes[i + 1]) << 8));
+            samples.push_back(
+                static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
+                                          static_cast<std::uint8_t>(bytes[i + 1]) << 8));
         }
         return samples;
     }
@@ -200,11 +206,14 @@ protected:
     // pass the mixer's filter history, so stretches start past them.
     static size_t findCue(const std::vector<std::int16_t>& played,
                           const std::vector<std::int16_t>& cue, size_t from, size_t to) {
-        const auto it = std::search(played.begin(), played.end(), cue.begin() + from, cue.begin() + to);
-        return it == played.end() ? std::string::npos : static_cast<size_t>(it - played.begin()) - from;
+        const auto it =
+            std::search(played.begin(), played.end(), cue.begin() + from, cue.begin() + to);
+        return it == played.end() ? std::string::npos
+                                  : static_cast<size_t>(it - played.begin()) - from;
     }
     static bool silent(const std::vector<std::int16_t>& played, size_t from, size_t to) {
-        return std::all_of(played.begin() + from, played.begin() + to, [](std::int16_t s) { return s == 0; });
+        return std::all_of(played.begin() + from, played.begin() + to,
+                           [](std::int16_t s) { return s == 0; });
     }
 };
 

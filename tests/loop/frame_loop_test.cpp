@@ -1,5 +1,7 @@
 // The event phase and whole frames, driven by synthetic SDL events against a
 // real window with a real OpenGL context.
+#include "frame_loop.h"
+
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
@@ -9,16 +11,16 @@
 #include "audio/cues.h"
 #include "core/game_state.h"
 #include "core/spawning.h"
-#include "frame_loop.h"
 #include "sound_recorder.h"
 
 namespace {
 
 class FrameLoopTest : public testing::Test {
-protected:
+   protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
-        window_ = SDL_CreateWindow("Quarmel Dodge", 900, 700, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+        window_ =
+            SDL_CreateWindow("Quarmel Dodge", 900, 700, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
         ASSERT_NE(window_, nullptr) << SDL_GetError();
         context_ = SDL_GL_CreateContext(window_);
         ASSERT_NE(context_, nullptr) << SDL_GetError();
@@ -112,7 +114,8 @@ TEST_F(FrameLoopTest, CueKeysPlayUnlessMutedAndLeaveTheCooldownAlone) {
     pushKey(SDLK_B);
     pushKey(SDLK_H);
     handleEvents(state_, window_);
-    EXPECT_EQ(recordedSounds(), (std::vector<SoundEvent>{played(kBounceFile), played(kHitFile), stopped()}));
+    EXPECT_EQ(recordedSounds(),
+              (std::vector<SoundEvent>{played(kBounceFile), played(kHitFile), stopped()}));
     EXPECT_EQ(state_.bounceCooldown, 0.05f);
 }
 
@@ -190,7 +193,8 @@ TEST_F(FrameLoopTest, GameOverFreezesTheWorldButTheCooldownRunsOn) {
 }
 
 TEST_F(FrameLoopTest, AFrameAdvancesByTheCappedCounterStep) {
-    state_.lastCounter = SDL_GetPerformanceCounter() - SDL_GetPerformanceFrequency();  // a 1 s stall
+    state_.lastCounter =
+        SDL_GetPerformanceCounter() - SDL_GetPerformanceFrequency();  // a 1 s stall
     runFrame(state_, window_);
     EXPECT_FLOAT_EQ(state_.score, 10.0f * 0.05f);
     ASSERT_EQ(state_.balls.size(), 1u);

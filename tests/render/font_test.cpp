@@ -1,4 +1,6 @@
 // The block font: its glyphs, the unmapped bytes and the cells of a line.
+#include "render/font.h"
+
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "gl_recorder.h"
-#include "render/font.h"
 #include "shape_reader.h"
 
 namespace {
@@ -62,7 +63,10 @@ TEST(Font, UnmappedBytesDrawAnEmptyBoxOfFullWidth) {
 
 TEST(Font, EachByteOfAMultiByteCharacterIsABox) {
     clearGlRecording();
-    drawText(0.0f, 0.0f, "A\xc3\xa9" "B", 3.0f, kInk);  // "é" is two bytes
+    drawText(0.0f, 0.0f,
+             "A\xc3\xa9"
+             "B",
+             3.0f, kInk);  // "é" is two bytes
     ShapeCursor cursor = recordedCursor();
     EXPECT_EQ(nextText(cursor, 0.0f, 0.0f, 3.0f, kInk), "A  B");
     EXPECT_TRUE(atEnd(cursor));
@@ -80,8 +84,8 @@ TEST(Font, EveryLitCellIsItsOwnColouredQuad) {
     drawText(10.0f, 55.0f, "1:", 3.0f, kInk);
 
     const std::vector<std::pair<float, float>> cells = {
-        {16, 55}, {13, 58}, {16, 58}, {16, 61}, {16, 64}, {16, 67}, {16, 70}, {13, 73}, {16, 73}, {19, 73},
-        {34, 58}, {34, 61}, {34, 67}, {34, 70},
+        {16, 55}, {13, 58}, {16, 58}, {16, 61}, {16, 64}, {16, 67}, {16, 70},
+        {13, 73}, {16, 73}, {19, 73}, {34, 58}, {34, 61}, {34, 67}, {34, 70},
     };
     const std::vector<GlCall>& calls = recordedGlCalls();
     ASSERT_EQ(calls.size(), cells.size() * 7);
@@ -101,7 +105,8 @@ TEST(Font, EveryLitCellIsItsOwnColouredQuad) {
         for (std::size_t i = 0; i < expected.size(); ++i) {
             EXPECT_EQ(call[i].op, expected[i].first) << "call " << i;
             for (std::size_t a = 0; a < expected[i].second.size(); ++a) {
-                EXPECT_EQ(call[i].args[a], expected[i].second[a]) << "call " << i << ", argument " << a;
+                EXPECT_EQ(call[i].args[a], expected[i].second[a])
+                    << "call " << i << ", argument " << a;
             }
         }
     }
@@ -136,8 +141,10 @@ TEST(Font, SpacingColumnAndSpaceKeepTheirWidth) {
     EXPECT_EQ(cells[4].vertices[1].x, 15.0f);  // right end of the first top bar
     bool secondBarStarts = false;
     for (const GlShape& cell : cells) {
-        secondBarStarts = secondBarStarts || (cell.vertices[0].x == 18.0f && cell.vertices[0].y == 0.0f);
-        EXPECT_FALSE(cell.vertices[0].x > 12.0f && cell.vertices[0].x < 18.0f) << "a cell in the gap";
+        secondBarStarts =
+            secondBarStarts || (cell.vertices[0].x == 18.0f && cell.vertices[0].y == 0.0f);
+        EXPECT_FALSE(cell.vertices[0].x > 12.0f && cell.vertices[0].x < 18.0f)
+            << "a cell in the gap";
     }
     EXPECT_TRUE(secondBarStarts);
 }

@@ -26,7 +26,8 @@ inline void expectHearts(ShapeCursor& cursor, const std::array<float, 3>& centre
         const Rgb color = full ? kFullHeart : kEmptyHeart;
         EXPECT_TRUE(nextDisc(cursor, cx - 6.0f, 22.0f, 7.0f, color));
         EXPECT_TRUE(nextDisc(cursor, cx + 6.0f, 22.0f, 7.0f, color));
-        EXPECT_TRUE(nextTriangle(cursor, {cx - 14.0f, 25.0f}, {cx + 14.0f, 25.0f}, {cx, 44.0f}, color));
+        EXPECT_TRUE(
+            nextTriangle(cursor, {cx - 14.0f, 25.0f}, {cx + 14.0f, 25.0f}, {cx, 44.0f}, color));
         if (full) {
             EXPECT_TRUE(nextDisc(cursor, cx - 4.0f, 19.0f, 2.5f, kHeartShine));
         }

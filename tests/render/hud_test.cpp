@@ -1,4 +1,6 @@
 // The heads-up display: hearts, score line and mute tag.
+#include "render/hud.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -7,7 +9,6 @@
 
 #include "gl_recorder.h"
 #include "hud_checks.h"
-#include "render/hud.h"
 #include "shape_reader.h"
 
 namespace {
@@ -17,11 +18,14 @@ struct HeartCase {
     int fullHearts;
 };
 
-void PrintTo(const HeartCase& c, std::ostream* out) { *out << c.lives << " lives"; }
+void PrintTo(const HeartCase& c, std::ostream* out) {
+    *out << c.lives << " lives";
+}
 
 // Test names cannot hold a minus sign.
 std::string signedName(const char* label, long long value) {
-    return std::string(label) + (value < 0 ? "Minus" : "") + std::to_string(value < 0 ? -value : value);
+    return std::string(label) + (value < 0 ? "Minus" : "") +
+           std::to_string(value < 0 ? -value : value);
 }
 
 class HudHearts : public testing::TestWithParam<HeartCase> {};
@@ -38,9 +42,9 @@ TEST_P(HudHearts, ShowFullHeartsForTheLivesLeft) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lives, HudHearts,
-                         testing::Values(HeartCase{3, 3}, HeartCase{2, 2}, HeartCase{1, 1}, HeartCase{0, 0},
-                                         HeartCase{4, 3}, HeartCase{INT_MAX, 3}, HeartCase{-1, 0},
-                                         HeartCase{INT_MIN, 0}),
+                         testing::Values(HeartCase{3, 3}, HeartCase{2, 2}, HeartCase{1, 1},
+                                         HeartCase{0, 0}, HeartCase{4, 3}, HeartCase{INT_MAX, 3},
+                                         HeartCase{-1, 0}, HeartCase{INT_MIN, 0}),
                          [](const testing::TestParamInfo<HeartCase>& info) {
                              return signedName("Lives", info.param.lives);
                          });
@@ -51,7 +55,9 @@ struct ScoreCase {
     std::string shown;  // as the font reads back; a blank box shows as ' '
 };
 
-void PrintTo(const ScoreCase& c, std::ostream* out) { *out << "score " << c.score; }
+void PrintTo(const ScoreCase& c, std::ostream* out) {
+    *out << "score " << c.score;
+}
 
 class HudScore : public testing::TestWithParam<ScoreCase> {};
 
@@ -69,7 +75,8 @@ TEST_P(HudScore, LineIsCentredByItsCharacterBoxes) {
 // 450 - 9 * n for a line of n characters; the minus sign of a negative
 // number takes a box of its own even though it draws nothing.
 INSTANTIATE_TEST_SUITE_P(Scores, HudScore,
-                         testing::Values(ScoreCase{0, 387.0f, "SCORE:0"}, ScoreCase{129, 369.0f, "SCORE:129"},
+                         testing::Values(ScoreCase{0, 387.0f, "SCORE:0"},
+                                         ScoreCase{129, 369.0f, "SCORE:129"},
                                          ScoreCase{12345, 351.0f, "SCORE:12345"},
                                          ScoreCase{2147483647, 306.0f, "SCORE:2147483647"},
                                          ScoreCase{-5, 378.0f, "SCORE: 5"}),

@@ -1,4 +1,6 @@
 // The view set-up and the three shapes, checked call by call.
+#include "render/primitives.h"
+
 #include <GL/gl.h>
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
@@ -9,7 +11,6 @@
 #include <utility>
 
 #include "gl_recorder.h"
-#include "render/primitives.h"
 #include "shape_reader.h"
 
 namespace {
@@ -30,12 +31,14 @@ void expectCall(const GlCall& call, GlOp op, std::initializer_list<double> args)
 void expectOnCircle(const GlCall& call, float cx, float cy, float radius, double fraction) {
     ASSERT_EQ(call.op, GlOp::Vertex);
     const double angle = fraction * 2.0 * std::numbers::pi;
-    EXPECT_NEAR(call.args[0], cx + std::cos(angle) * radius, 1e-3) << "at " << fraction << " of a turn";
-    EXPECT_NEAR(call.args[1], cy + std::sin(angle) * radius, 1e-3) << "at " << fraction << " of a turn";
+    EXPECT_NEAR(call.args[0], cx + std::cos(angle) * radius, 1e-3)
+        << "at " << fraction << " of a turn";
+    EXPECT_NEAR(call.args[1], cy + std::sin(angle) * radius, 1e-3)
+        << "at " << fraction << " of a turn";
 }
 
 class SetupViewTest : public testing::TestWithParam<std::pair<int, int>> {
-protected:
+   protected:
     static void SetUpTestSuite() {
         SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
         ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
@@ -79,7 +82,8 @@ TEST_P(SetupViewTest, StretchesTheLogicalViewOverTheWholeWindow) {
 INSTANTIATE_TEST_SUITE_P(WindowSizes, SetupViewTest,
                          testing::Values(std::pair{900, 700}, std::pair{1800, 700}),
                          [](const testing::TestParamInfo<std::pair<int, int>>& info) {
-                             return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                             return std::to_string(info.param.first) + "x" +
+                                    std::to_string(info.param.second);
                          });
 
 TEST_F(SetupViewTest, TheFrameAfterAResizeUsesTheNewSize) {

@@ -1,4 +1,6 @@
 // The whole picture in painter's order, and the player figure's blinking.
+#include "render/scene.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -7,7 +9,6 @@
 
 #include "gl_recorder.h"
 #include "hud_checks.h"
-#include "render/scene.h"
 #include "shape_reader.h"
 
 namespace {
@@ -68,9 +69,11 @@ struct Figure {
 // The box of the running game: head 606..628, body 628..647, feet on the
 // floor line, shield 603..659.
 const Figure kStartFigure{kPlayerStart, 450, 617, 441, 628, 18, 440, 453, 646, 446, 454, 615, 631};
-const Figure kFigureAtLeftWall{{50, 608, 34, 46}, 67, 617, 58, 628, 18, 57, 70, 646, 63, 71, 615, 631};
+const Figure kFigureAtLeftWall{
+    {50, 608, 34, 46}, 67, 617, 58, 628, 18, 57, 70, 646, 63, 71, 615, 631};
 // Any other box: the figure follows its fields.
-const Figure kOddBoxFigure{{100, 200, 40, 50}, 120, 209, 108, 220, 24, 110, 123, 242, 116, 124, 207, 223};
+const Figure kOddBoxFigure{
+    {100, 200, 40, 50}, 120, 209, 108, 220, 24, 110, 123, 242, 116, 124, 207, 223};
 
 void expectFigure(ShapeCursor& cursor, const Figure& f, bool shield) {
     EXPECT_TRUE(nextDisc(cursor, f.cx, f.headY, 11, {1.0f, 0.78f, 0.55f}));
@@ -90,7 +93,9 @@ struct BlinkCase {
     bool shield;
 };
 
-void PrintTo(const BlinkCase& c, std::ostream* out) { *out << "invulnTimer " << c.invulnTimer; }
+void PrintTo(const BlinkCase& c, std::ostream* out) {
+    *out << "invulnTimer " << c.invulnTimer;
+}
 
 class PlayerBlinking : public testing::TestWithParam<BlinkCase> {};
 
@@ -109,20 +114,20 @@ TEST_P(PlayerBlinking, FollowsTheImmunityTimer) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Timers, PlayerBlinking,
-                         testing::Values(BlinkCase{1.25f, false, false},  // 22.5: the frame of a hit
-                                         BlinkCase{1.2f, true, true},     // 21.6
-                                         BlinkCase{1.0f, false, false},   // 18
-                                         BlinkCase{0.5f, true, true},     // 9
-                                         BlinkCase{0.06f, true, true},    // 1.08
-                                         BlinkCase{0.05f, false, false},  // 0.9: the last 1/18 s
-                                         BlinkCase{0.0f, true, false},
-                                         BlinkCase{-0.5f, true, false}),
-                         [](const testing::TestParamInfo<BlinkCase>& info) {
-                             const BlinkCase& c = info.param;
-                             return "Case" + std::to_string(info.index) + (c.drawn ? "Drawn" : "Hidden") +
-                                    (c.shield ? "WithShield" : "");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Timers, PlayerBlinking,
+    testing::Values(BlinkCase{1.25f, false, false},  // 22.5: the frame of a hit
+                    BlinkCase{1.2f, true, true},     // 21.6
+                    BlinkCase{1.0f, false, false},   // 18
+                    BlinkCase{0.5f, true, true},     // 9
+                    BlinkCase{0.06f, true, true},    // 1.08
+                    BlinkCase{0.05f, false, false},  // 0.9: the last 1/18 s
+                    BlinkCase{0.0f, true, false}, BlinkCase{-0.5f, true, false}),
+    [](const testing::TestParamInfo<BlinkCase>& info) {
+        const BlinkCase& c = info.param;
+        return "Case" + std::to_string(info.index) + (c.drawn ? "Drawn" : "Hidden") +
+               (c.shield ? "WithShield" : "");
+    });
 
 TEST(Scene, RunningGameInPaintersOrder) {
     GameState state;

@@ -26,20 +26,22 @@ bool close(Vertex2 v, float x, float y, float tolerance) {
 }
 
 // Fetches the next shape and checks what every shape must have.
-testing::AssertionResult take(ShapeCursor& cursor, unsigned mode, std::size_t vertexCount, Rgb color,
-                              const GlShape*& shape) {
+testing::AssertionResult take(ShapeCursor& cursor, unsigned mode, std::size_t vertexCount,
+                              Rgb color, const GlShape*& shape) {
     if (atEnd(cursor)) {
         return testing::AssertionFailure() << "no shape left at index " << cursor.next;
     }
     shape = &cursor.shapes[cursor.next];
     const std::size_t index = cursor.next++;
     if (shape->mode != mode || shape->vertices.size() != vertexCount) {
-        return testing::AssertionFailure() << "shape " << index << " is " << describe(*shape) << ", wanted mode "
-                                           << mode << " with " << vertexCount << " vertices";
+        return testing::AssertionFailure()
+               << "shape " << index << " is " << describe(*shape) << ", wanted mode " << mode
+               << " with " << vertexCount << " vertices";
     }
     if (!sameColor(shape->color, color)) {
-        return testing::AssertionFailure() << "shape " << index << " has the wrong colour: " << describe(*shape)
-                                           << ", wanted (" << color.r << ", " << color.g << ", " << color.b << ")";
+        return testing::AssertionFailure()
+               << "shape " << index << " has the wrong colour: " << describe(*shape) << ", wanted ("
+               << color.r << ", " << color.g << ", " << color.b << ")";
     }
     if (!shape->colorSetBefore) {
         return testing::AssertionFailure() << "shape " << index << " did not set its own colour";
@@ -47,13 +49,15 @@ testing::AssertionResult take(ShapeCursor& cursor, unsigned mode, std::size_t ve
     return testing::AssertionSuccess();
 }
 
-testing::AssertionResult vertexIs(const GlShape& shape, std::size_t i, float x, float y, float tolerance) {
+testing::AssertionResult vertexIs(const GlShape& shape, std::size_t i, float x, float y,
+                                  float tolerance) {
     const Vertex2 v = shape.vertices[i];
     if (close(v, x, y, tolerance)) {
         return testing::AssertionSuccess();
     }
-    return testing::AssertionFailure() << "vertex " << i << " of " << describe(shape) << " is (" << v.x << ", "
-                                       << v.y << "), wanted (" << x << ", " << y << ")";
+    return testing::AssertionFailure()
+           << "vertex " << i << " of " << describe(shape) << " is (" << v.x << ", " << v.y
+           << "), wanted (" << x << ", " << y << ")";
 }
 
 bool isCell(const GlShape& shape, float scale, Rgb color) {
@@ -73,13 +77,20 @@ int gridIndex(float value, float origin, float scale) {
 
 }  // namespace
 
-ShapeCursor recordedCursor() { return ShapeCursor{recordedShapes(), 0}; }
+ShapeCursor recordedCursor() {
+    return ShapeCursor{recordedShapes(), 0};
+}
 
-bool atEnd(const ShapeCursor& cursor) { return cursor.next >= cursor.shapes.size(); }
+bool atEnd(const ShapeCursor& cursor) {
+    return cursor.next >= cursor.shapes.size();
+}
 
-bool sameColor(Rgb a, Rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+bool sameColor(Rgb a, Rgb b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b;
+}
 
-testing::AssertionResult nextRect(ShapeCursor& cursor, float x, float y, float w, float h, Rgb color) {
+testing::AssertionResult nextRect(ShapeCursor& cursor, float x, float y, float w, float h,
+                                  Rgb color) {
     const GlShape* shape = nullptr;
     testing::AssertionResult taken = take(cursor, GL_QUADS, 4, color, shape);
     if (!taken) {
@@ -98,7 +109,8 @@ testing::AssertionResult nextRect(ShapeCursor& cursor, float x, float y, float w
     return testing::AssertionSuccess();
 }
 
-testing::AssertionResult nextDisc(ShapeCursor& cursor, float cx, float cy, float radius, Rgb color) {
+testing::AssertionResult nextDisc(ShapeCursor& cursor, float cx, float cy, float radius,
+                                  Rgb color) {
     const GlShape* shape = nullptr;
     testing::AssertionResult taken = take(cursor, GL_TRIANGLE_FAN, 42, color, shape);
     if (!taken) {
@@ -107,7 +119,8 @@ testing::AssertionResult nextDisc(ShapeCursor& cursor, float cx, float cy, float
     // Centre, then the rim from the point right of the centre, a quarter turn
     // later straight below it, closing back on the start.
     for (const auto& [index, x, y, tolerance] :
-         {std::tuple{std::size_t{0}, cx, cy, 0.0f}, std::tuple{std::size_t{1}, cx + radius, cy, kRimTolerance},
+         {std::tuple{std::size_t{0}, cx, cy, 0.0f},
+          std::tuple{std::size_t{1}, cx + radius, cy, kRimTolerance},
           std::tuple{std::size_t{11}, cx, cy + radius, kRimTolerance},
           std::tuple{std::size_t{21}, cx - radius, cy, kRimTolerance},
           std::tuple{std::size_t{41}, cx + radius, cy, kRimTolerance}}) {
@@ -119,7 +132,8 @@ testing::AssertionResult nextDisc(ShapeCursor& cursor, float cx, float cy, float
     return testing::AssertionSuccess();
 }
 
-testing::AssertionResult nextRing(ShapeCursor& cursor, float cx, float cy, float radius, Rgb color) {
+testing::AssertionResult nextRing(ShapeCursor& cursor, float cx, float cy, float radius,
+                                  Rgb color) {
     const GlShape* shape = nullptr;
     testing::AssertionResult taken = take(cursor, GL_LINE_LOOP, 48, color, shape);
     if (!taken) {
@@ -130,7 +144,8 @@ testing::AssertionResult nextRing(ShapeCursor& cursor, float cx, float cy, float
     }
     for (const auto& [index, x, y] :
          {std::tuple{std::size_t{0}, cx + radius, cy}, std::tuple{std::size_t{12}, cx, cy + radius},
-          std::tuple{std::size_t{24}, cx - radius, cy}, std::tuple{std::size_t{36}, cx, cy - radius}}) {
+          std::tuple{std::size_t{24}, cx - radius, cy},
+          std::tuple{std::size_t{36}, cx, cy - radius}}) {
         testing::AssertionResult vertex = vertexIs(*shape, index, x, y, kRimTolerance);
         if (!vertex) {
             return vertex;
@@ -139,7 +154,8 @@ testing::AssertionResult nextRing(ShapeCursor& cursor, float cx, float cy, float
     return testing::AssertionSuccess();
 }
 
-testing::AssertionResult nextTriangle(ShapeCursor& cursor, Vertex2 a, Vertex2 b, Vertex2 c, Rgb color) {
+testing::AssertionResult nextTriangle(ShapeCursor& cursor, Vertex2 a, Vertex2 b, Vertex2 c,
+                                      Rgb color) {
     const GlShape* shape = nullptr;
     testing::AssertionResult taken = take(cursor, GL_TRIANGLES, 3, color, shape);
     if (!taken) {
@@ -155,7 +171,8 @@ testing::AssertionResult nextTriangle(ShapeCursor& cursor, Vertex2 a, Vertex2 b,
     return testing::AssertionSuccess();
 }
 
-std::vector<CellPattern> nextTextBoxes(ShapeCursor& cursor, float x, float y, float scale, Rgb color) {
+std::vector<CellPattern> nextTextBoxes(ShapeCursor& cursor, float x, float y, float scale,
+                                       Rgb color) {
     std::vector<CellPattern> boxes;
     int lastBox = -1;
     int lastRow = 0;
@@ -171,14 +188,15 @@ std::vector<CellPattern> nextTextBoxes(ShapeCursor& cursor, float x, float y, fl
         const int row = gridIndex(topLeft.y, y, scale);
         if (gridColumn < 0 || row < 0 || row > 6 || gridColumn % 6 == 5) {
             ADD_FAILURE() << "glyph cell " << index << " at (" << topLeft.x << ", " << topLeft.y
-                          << ") is not on the character grid of a line at (" << x << ", " << y << ")";
+                          << ") is not on the character grid of a line at (" << x << ", " << y
+                          << ")";
             continue;
         }
         const int box = gridColumn / 6;
         const int column = gridColumn % 6;
         if (std::tie(box, row, column) <= std::tie(lastBox, lastRow, lastColumn)) {
-            ADD_FAILURE() << "glyph cell " << index << " (box " << box << ", row " << row << ", column " << column
-                          << ") is out of drawing order";
+            ADD_FAILURE() << "glyph cell " << index << " (box " << box << ", row " << row
+                          << ", column " << column << ") is out of drawing order";
         }
         std::tie(lastBox, lastRow, lastColumn) = std::tie(box, row, column);
         while (static_cast<int>(boxes.size()) <= box) {

@@ -1,4 +1,6 @@
 // The window-title status line and the decimal text of an integer.
+#include "render/title.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -6,11 +8,10 @@
 #include <ostream>
 #include <string>
 
-#include "render/title.h"
-
 namespace {
 
-const std::string kHelp = "  |  A/D Move  |  M Mute  |  B TestBounce  |  H TestHit  |  R Restart  |  F11  |  ESC";
+const std::string kHelp =
+    "  |  A/D Move  |  M Mute  |  B TestBounce  |  H TestHit  |  R Restart  |  F11  |  ESC";
 
 struct TitleCase {
     const char* name;
@@ -24,7 +25,9 @@ struct TitleCase {
     std::string expected;
 };
 
-void PrintTo(const TitleCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const TitleCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class Title : public testing::TestWithParam<TitleCase> {};
 
@@ -51,10 +54,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "Quarmel Dodge  |  Score: 9  Lives: 3  Balls: 2" + kHelp},
         TitleCase{"NoBallsYet", 129.5f, 2, 0, true, true, false, false,
                   "Quarmel Dodge  |  Score: 129  Lives: 2  Balls: 0" + kHelp},
-        TitleCase{"BounceFileMissing", 0.0f, 3, 1, false, true, false, false,
-                  "Quarmel Dodge  |  Score: 0  Lives: 3  Balls: 1" + kHelp + "  |  BOUNCE FILE MISSING"},
-        TitleCase{"HitFileMissing", 0.0f, 3, 1, true, false, false, false,
-                  "Quarmel Dodge  |  Score: 0  Lives: 3  Balls: 1" + kHelp + "  |  HIT FILE MISSING"},
+        TitleCase{
+            "BounceFileMissing", 0.0f, 3, 1, false, true, false, false,
+            "Quarmel Dodge  |  Score: 0  Lives: 3  Balls: 1" + kHelp + "  |  BOUNCE FILE MISSING"},
+        TitleCase{
+            "HitFileMissing", 0.0f, 3, 1, true, false, false, false,
+            "Quarmel Dodge  |  Score: 0  Lives: 3  Balls: 1" + kHelp + "  |  HIT FILE MISSING"},
         TitleCase{"Muted", 10.0f, 3, 1, true, true, true, false,
                   "Quarmel Dodge  |  Score: 10  Lives: 3  Balls: 1" + kHelp + "  |  MUTED"},
         TitleCase{"GameOver", 1234.9f, 0, 30, true, true, false, true,

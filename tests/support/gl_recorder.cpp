@@ -5,7 +5,9 @@
 
 namespace {
 
-void record(GlOp op, std::array<double, 6> args = {}) { recordedGlCalls().push_back({op, args}); }
+void record(GlOp op, std::array<double, 6> args = {}) {
+    recordedGlCalls().push_back({op, args});
+}
 
 }  // namespace
 
@@ -14,7 +16,9 @@ std::vector<GlCall>& recordedGlCalls() {
     return calls;
 }
 
-void clearGlRecording() { recordedGlCalls().clear(); }
+void clearGlRecording() {
+    recordedGlCalls().clear();
+}
 
 std::vector<GlShape> recordedShapes() {
     std::vector<GlShape> shapes;
@@ -36,7 +40,8 @@ std::vector<GlShape> recordedShapes() {
                 break;
             case GlOp::Begin:
                 EXPECT_FALSE(open) << "nested glBegin";
-                shapes.push_back({static_cast<unsigned>(call.args[0]), color, colorSinceEnd, lineWidth, {}});
+                shapes.push_back(
+                    {static_cast<unsigned>(call.args[0]), color, colorSinceEnd, lineWidth, {}});
                 open = true;
                 break;
             case GlOp::Vertex:
@@ -65,19 +70,36 @@ extern "C" {
 void glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
     record(GlOp::Viewport, {double(x), double(y), double(width), double(height)});
 }
-void glMatrixMode(GLenum mode) { record(GlOp::MatrixMode, {double(mode)}); }
-void glLoadIdentity() { record(GlOp::LoadIdentity); }
-void glOrtho(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble zNear, GLdouble zFar) {
+void glMatrixMode(GLenum mode) {
+    record(GlOp::MatrixMode, {double(mode)});
+}
+void glLoadIdentity() {
+    record(GlOp::LoadIdentity);
+}
+void glOrtho(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble zNear,
+             GLdouble zFar) {
     record(GlOp::Ortho, {left, right, bottom, top, zNear, zFar});
 }
 void glClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a) {
     record(GlOp::ClearColor, {double(r), double(g), double(b), double(a)});
 }
-void glClear(GLbitfield mask) { record(GlOp::Clear, {double(mask)}); }
-void glColor3f(GLfloat r, GLfloat g, GLfloat b) { record(GlOp::Color, {double(r), double(g), double(b)}); }
-void glBegin(GLenum mode) { record(GlOp::Begin, {double(mode)}); }
-void glVertex2f(GLfloat x, GLfloat y) { record(GlOp::Vertex, {double(x), double(y)}); }
-void glEnd() { record(GlOp::End); }
-void glLineWidth(GLfloat width) { record(GlOp::LineWidth, {double(width)}); }
+void glClear(GLbitfield mask) {
+    record(GlOp::Clear, {double(mask)});
+}
+void glColor3f(GLfloat r, GLfloat g, GLfloat b) {
+    record(GlOp::Color, {double(r), double(g), double(b)});
+}
+void glBegin(GLenum mode) {
+    record(GlOp::Begin, {double(mode)});
+}
+void glVertex2f(GLfloat x, GLfloat y) {
+    record(GlOp::Vertex, {double(x), double(y)});
+}
+void glEnd() {
+    record(GlOp::End);
+}
+void glLineWidth(GLfloat width) {
+    record(GlOp::LineWidth, {double(width)});
+}
 
 }  // extern "C"

@@ -7,7 +7,19 @@
 
 #include "core/game_state.h"
 
-enum class GlOp { Viewport, MatrixMode, LoadIdentity, Ortho, ClearColor, Clear, Color, Begin, Vertex, End, LineWidth };
+enum class GlOp {
+    Viewport,
+    MatrixMode,
+    LoadIdentity,
+    Ortho,
+    ClearColor,
+    Clear,
+    Color,
+    Begin,
+    Vertex,
+    End,
+    LineWidth
+};
 
 struct GlCall {
     GlOp op;
@@ -22,9 +34,9 @@ struct Vertex2 {
 // One glBegin/glEnd pair with what was in force for it.
 struct GlShape {
     unsigned mode;
-    Rgb color;              // current colour at glBegin
-    bool colorSetBefore;    // a glColor3f came after the previous glEnd
-    float lineWidth;        // current line width at glBegin (1 until set)
+    Rgb color;            // current colour at glBegin
+    bool colorSetBefore;  // a glColor3f came after the previous glEnd
+    float lineWidth;      // current line width at glBegin (1 until set)
     std::vector<Vertex2> vertices;
 };
 

@@ -7,7 +7,9 @@ std::vector<SoundEvent>& recordedSounds() {
     return events;
 }
 
-void clearSoundRecording() { recordedSounds().clear(); }
+void clearSoundRecording() {
+    recordedSounds().clear();
+}
 
 namespace {
 
@@ -22,11 +24,19 @@ std::string narrow(SoundPath path) {
 
 }  // namespace
 
-SoundEvent played(SoundPath path) { return {SoundEvent::Play, narrow(path)}; }
-SoundEvent stopped() { return {SoundEvent::Stop, ""}; }
+SoundEvent played(SoundPath path) {
+    return {SoundEvent::Play, narrow(path)};
+}
+SoundEvent stopped() {
+    return {SoundEvent::Stop, ""};
+}
 
-void playCue(SoundPath path) { recordedSounds().push_back(played(path)); }
-void stopSounds() { recordedSounds().push_back(stopped()); }
+void playCue(SoundPath path) {
+    recordedSounds().push_back(played(path));
+}
+void stopSounds() {
+    recordedSounds().push_back(stopped());
+}
 
 // Lets GoogleTest print a mismatch readably.
 void PrintTo(const SoundEvent& event, std::ostream* os) {

@@ -19,16 +19,21 @@ const std::string kStatusStart = "Quarmel Dodge  |  Score: ";
 const std::string kKeyHelp =
     "  |  A/D Move  |  M Mute  |  B TestBounce  |  H TestHit  |  R Restart  |  F11  |  ESC";
 
-std::string gameExe() { return std::string(QUARMEL_WINDOWS_DIST) + "/quarmel-dodge.exe"; }
+std::string gameExe() {
+    return std::string(QUARMEL_WINDOWS_DIST) + "/quarmel-dodge.exe";
+}
 
 // Wine's server lingers after its last program and serves the next one on the
 // display it started with: each game gets a server of its own display.
-void stopWineServer() { runCommand("wineserver -k 2>/dev/null; wineserver -w 2>/dev/null"); }
+void stopWineServer() {
+    runCommand("wineserver -k 2>/dev/null; wineserver -w 2>/dev/null");
+}
 
 class WineGameTest : public testing::Test {
-protected:
+   protected:
     void SetUp() override {
-        ASSERT_NE(std::getenv("WINEPREFIX"), nullptr) << "run through CTest, which makes the prefix";
+        ASSERT_NE(std::getenv("WINEPREFIX"), nullptr)
+            << "run through CTest, which makes the prefix";
         stopWineServer();
         server_ = startXServer();
         ASSERT_GE(server_.display, 0);
@@ -80,12 +85,9 @@ struct ArenaPoint {
 
 // Well inside each shape; colours are the designed components times 255.
 constexpr ArenaPoint kArenaPoints[] = {
-    {"left wall", 5, 350, {26, 26, 26}},
-    {"right wall", 895, 350, {26, 26, 26}},
-    {"outer stripe", 15, 100, {56, 56, 56}},
-    {"floor line", 450, 657, {56, 56, 56}},
-    {"ceiling line", 450, 108, {31, 31, 31}},
-    {"sky", 450, 90, {0, 0, 0}},
+    {"left wall", 5, 350, {26, 26, 26}},      {"right wall", 895, 350, {26, 26, 26}},
+    {"outer stripe", 15, 100, {56, 56, 56}},  {"floor line", 450, 657, {56, 56, 56}},
+    {"ceiling line", 450, 108, {31, 31, 31}}, {"sky", 450, 90, {0, 0, 0}},
     {"middle heart", 450, 35, {255, 13, 13}},
 };
 
@@ -115,9 +117,12 @@ struct MissingCase {
     std::string flags;
 };
 
-void PrintTo(const MissingCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MissingCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
-class WineMissingSoundTest : public WineGameTest, public testing::WithParamInterface<MissingCase> {};
+class WineMissingSoundTest : public WineGameTest,
+                             public testing::WithParamInterface<MissingCase> {};
 
 TEST_P(WineMissingSoundTest, FlagsTheFilesAndKeepsRunningThroughTheSoundKeys) {
     const MissingCase& c = GetParam();
@@ -132,7 +137,8 @@ TEST_P(WineMissingSoundTest, FlagsTheFilesAndKeepsRunningThroughTheSoundKeys) {
     // Every cue asked for, muted and not: the loop must not stall on any.
     sendKeysToWindow(server_, window_, "b h b h m h");
     EXPECT_TRUE(stillRunning());
-    EXPECT_TRUE(waitUntil([&] { return windowTitle(server_, window_).ends_with("  |  MUTED"); }, 10s))
+    EXPECT_TRUE(
+        waitUntil([&] { return windowTitle(server_, window_).ends_with("  |  MUTED"); }, 10s))
         << windowTitle(server_, window_);
     EXPECT_EQ(quit(), 0);
 }
