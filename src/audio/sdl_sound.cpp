@@ -15,7 +15,7 @@ namespace {
 
 // Anything bigger or longer is not a cue: refusing it keeps a stray file from
 // filling memory, and every start a quick copy.
-constexpr Sint64 kMaxCueFileBytes = 8 * 1024 * 1024;
+constexpr Sint64 kMaxCueFileBytes = Sint64{8} * 1024 * 1024;
 constexpr Uint32 kMaxCueSeconds = 10;
 constexpr SDL_AudioSpec kPlaybackSpec{SDL_AUDIO_S16, 1, 44100};
 
