@@ -74,8 +74,16 @@ TEST_F(GameTest, OpensItsWindowAndEscapeQuitsWithStatusZero) {
     EXPECT_EQ(readFile(run_.stderrPath), "") << "the game logs nothing when all is well";
 }
 
-// The system's quit request (SDL turns SIGTERM into a quit event, as it does a
-// window close) ends the game normally.
+TEST_F(GameTest, ClosingTheWindowEndsWithStatusZero) {
+    const std::string dir = workDirWithSounds("close");
+    start(dir);
+    waitForStatusLine();
+    runCommand(std::string(QUARMEL_CLOSE_WINDOW) + " " + window_, server_.display);
+    EXPECT_EQ(waitForExit(run_, kExitTimeout), 0);
+}
+
+// The system's quit request (SDL turns SIGTERM into a quit event) ends the
+// game normally too.
 TEST_F(GameTest, AQuitRequestEndsWithStatusZero) {
     const std::string dir = workDirWithSounds("quit");
     start(dir);
