@@ -83,7 +83,7 @@ struct ArenaPoint {
     Rgb8 color;
 };
 
-// Well inside each shape; colours are the designed components times 255.
+// Well inside each shape; colours are the game's components times 255.
 constexpr ArenaPoint kArenaPoints[] = {
     {"left wall", 5, 350, {26, 26, 26}},      {"right wall", 895, 350, {26, 26, 26}},
     {"outer stripe", 15, 100, {56, 56, 56}},  {"floor line", 450, 657, {56, 56, 56}},
