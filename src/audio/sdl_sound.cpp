@@ -48,7 +48,8 @@ std::vector<Uint8> decodeCue(const char* path) {
     if (!SDL_LoadWAV(path, &spec, &data, &length)) {
         return {};
     }
-    if (length / SDL_AUDIO_FRAMESIZE(spec) > kMaxCueSeconds * static_cast<Uint32>(spec.freq)) {
+    const Uint32 frameBytes = static_cast<Uint32>(SDL_AUDIO_FRAMESIZE(spec));
+    if (frameBytes == 0 || length / frameBytes > kMaxCueSeconds * static_cast<Uint32>(spec.freq)) {
         SDL_free(data);
         return {};
     }
