@@ -178,7 +178,10 @@ class SoundTest : public GameTest {
    protected:
     // The first ball meets the floor only after more than a second, so a short
     // run hears nothing but the keys' cues.
-    std::vector<std::int16_t> playedSamples(const std::string& dir, const std::string& keys,
+    // Each group of keys is typed a tenth of a second after the one before, so
+    // that a cue has surely reached the device before the next group acts.
+    std::vector<std::int16_t> playedSamples(const std::string& dir,
+                                            const std::vector<std::string>& keyGroups,
                                             std::chrono::milliseconds listen = 400ms) {
         const std::string output = dir + "/played.raw";
         start(dir, {"SDL_AUDIO_DRIVER=disk", "SDL_AUDIO_DISK_OUTPUT_FILE=" + output,
@@ -187,7 +190,12 @@ class SoundTest : public GameTest {
             return {};
         }
         waitForStatusLine();
-        pressKeys(server_, window_, keys);
+        for (size_t i = 0; i < keyGroups.size(); ++i) {
+            if (i > 0) {
+                std::this_thread::sleep_for(100ms);
+            }
+            pressKeys(server_, window_, keyGroups[i]);
+        }
         std::this_thread::sleep_for(listen);  // longer than either cue
         pressKeys(server_, window_, "Escape");
         EXPECT_EQ(waitForExit(run_, kExitTimeout), 0);
@@ -229,7 +237,7 @@ constexpr size_t kSettle = 400;
 
 TEST_F(SoundTest, BPlaysTheWholeBounceCue) {
     const std::vector<std::int16_t> cue = cueSamples("bounce.wav");
-    const std::vector<std::int16_t> played = playedSamples(workDirWithSounds("b"), "b", 300ms);
+    const std::vector<std::int16_t> played = playedSamples(workDirWithSounds("b"), {"b"}, 300ms);
     ASSERT_GT(played.size(), 44100u / 5);
     const size_t at = findCue(played, cue, kSettle, cue.size());
     ASSERT_NE(at, std::string::npos) << "the bounce cue was not played in full";
@@ -238,7 +246,7 @@ TEST_F(SoundTest, BPlaysTheWholeBounceCue) {
 
 TEST_F(SoundTest, MutingCutsOffAPlayingCue) {
     const std::vector<std::int16_t> cue = cueSamples("Hit_01.wav");
-    const std::vector<std::int16_t> played = playedSamples(workDirWithSounds("hm"), "h m");
+    const std::vector<std::int16_t> played = playedSamples(workDirWithSounds("hm"), {"h", "m"});
     ASSERT_GT(played.size(), 44100u / 5);
     const size_t at = findCue(played, cue, kSettle, 2 * kSettle);
     ASSERT_NE(at, std::string::npos) << "the hit cue never started";
@@ -252,7 +260,7 @@ TEST_F(SoundTest, MutingCutsOffAPlayingCue) {
 }
 
 TEST_F(SoundTest, CueKeysWhileMutedAreSilent) {
-    const std::vector<std::int16_t> played = playedSamples(workDirWithSounds("mh"), "m h b");
+    const std::vector<std::int16_t> played = playedSamples(workDirWithSounds("mh"), {"m h b"});
     ASSERT_GT(played.size(), 44100u / 5);
     EXPECT_TRUE(silent(played, 0, played.size()));
 }
