@@ -11,7 +11,8 @@
 #
 # SDL3: a system SDL3 is used where CMake can find one. Otherwise SDL3 is built
 # once from Debian's own source package into a cache outside the checkout
-# (QUARMEL_CACHE, default ~/.cache/quarmel-dodge), keyed by its version.
+# (QUARMEL_CACHE, default ~/.cache/quarmel-dodge), keyed by its version and
+# its build options, so that a change of options builds it anew once.
 set -euo pipefail
 
 want_tests=0
@@ -32,9 +33,11 @@ as_root() {
 build_packages=(cmake ninja-build g++ pkg-config xz-utils libgl-dev libegl-dev
     libgl1-mesa-dri libglx-mesa0 libegl-mesa0
     libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxfixes-dev libxss-dev
-    libxkbcommon-dev libasound2-dev libpulse-dev)
+    libxkbcommon-dev libasound2-dev libpulse-dev libpipewire-0.3-dev
+    libwayland-dev wayland-protocols libdecor-0-dev)
 test_packages=(libgtest-dev libbenchmark-dev googletest xvfb xdotool imagemagick
-    g++-mingw-w64-x86-64-posix wine wine64)
+    g++-mingw-w64-x86-64-posix wine wine64 weston pulseaudio pulseaudio-utils
+    lintian desktop-file-utils appstream icoutils clang libclang-rt-14-dev)
 
 packages=("${build_packages[@]}")
 [ "$want_tests" -eq 1 ] && packages+=("${test_packages[@]}")
@@ -61,8 +64,24 @@ system_sdl3() {
     return 1
 }
 
+# SDL3's build options per flavour. Linux: a shared SDL3 with every desktop
+# back-end (X11, Wayland with libdecor, PipeWire, PulseAudio, ALSA), each
+# loaded at run time, so that none is a hard dependency; the installed game
+# carries its own copy. Windows: SDL3.dll beside the game; Debian's source has
+# no prebuilt Direct3D shaders, and the game needs only OpenGL.
+linux_options=(-DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_X11=ON -DSDL_WAYLAND=ON
+    -DSDL_WAYLAND_LIBDECOR=ON -DSDL_PIPEWIRE=ON -DSDL_PULSEAUDIO=ON -DSDL_ALSA=ON)
+windows_options=(-DSDL_SHARED=ON -DSDL_STATIC=OFF
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake"
+    -DSDL_RENDER_D3D=OFF -DSDL_RENDER_D3D11=OFF -DSDL_RENDER_D3D12=OFF)
+
+# The cache key of a flavour: its options, without the checkout's own path.
+options_key() { # options...
+    printf '%s\n' "$@" | sed "s|$root|.|g" | sha256sum | cut -c 1-8
+}
+
 # A finished build leaves its stamp last, so a cut-off build is never reused.
-cached_build() { # flavour
+cached_build() { # flavour-key
     local stamp
     stamp=$(ls -1d "$cache"/sdl3-*-"$1"/.complete 2>/dev/null | sort -V -r | head -n 1 || true)
     [ -n "$stamp" ] && dirname "$stamp"
@@ -112,7 +131,7 @@ sdl3_source() {
     echo "$cache/src/$(basename "$src")"
 }
 
-build_sdl3() { # flavour [cmake options...]
+build_sdl3() { # flavour-key [cmake options...]
     local flavour=$1
     shift
     local src version prefix work
@@ -124,7 +143,7 @@ build_sdl3() { # flavour [cmake options...]
     rm -rf "$prefix"
     cmake -S "$src" -B "$work" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib \
-        -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF \
+        -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF \
         -DSDL_INSTALL_TESTS=OFF -DSDL_TEST_LIBRARY=OFF -DSDL_VULKAN=OFF -DSDL_RENDER_VULKAN=OFF \
         -DSDL_GPU=OFF "$@" >"$work/configure.log" 2>&1 || { cat "$work/configure.log" >&2; exit 1; }
     cmake --build "$work" -j "$(nproc)" >"$work/build.log" 2>&1 ||
@@ -138,20 +157,21 @@ build_sdl3() { # flavour [cmake options...]
 if system_sdl3; then
     say "using the system SDL3"
     linux_prefix=""
-elif linux_prefix=$(cached_build linux); then
-    say "using cached $linux_prefix"
 else
-    linux_prefix=$(build_sdl3 linux -DSDL_WAYLAND=OFF)
+    flavour="linux-$(options_key "${linux_options[@]}")"
+    if linux_prefix=$(cached_build "$flavour"); then
+        say "using cached $linux_prefix"
+    else
+        linux_prefix=$(build_sdl3 "$flavour" "${linux_options[@]}")
+    fi
 fi
 
 if [ "$want_tests" -eq 1 ]; then
-    if windows_prefix=$(cached_build windows); then
+    flavour="windows-$(options_key "${windows_options[@]}")"
+    if windows_prefix=$(cached_build "$flavour"); then
         say "using cached $windows_prefix"
     else
-        # Debian's source has no prebuilt Direct3D shaders; the game needs only OpenGL.
-        windows_prefix=$(build_sdl3 windows \
-            -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-            -DSDL_RENDER_D3D=OFF -DSDL_RENDER_D3D11=OFF -DSDL_RENDER_D3D12=OFF)
+        windows_prefix=$(build_sdl3 "$flavour" "${windows_options[@]}")
     fi
 fi
 

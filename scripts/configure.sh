@@ -24,11 +24,11 @@ if [ "${1:-}" = "--test" ]; then
     windows_dir="$build-windows"
     cmake -S "$root" -B "$windows_dir" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-        -DCMAKE_PREFIX_PATH="$SDL3_WINDOWS_PREFIX" -DQUARMEL_TESTS=ON -DQUARMEL_BENCHMARKS=OFF \
+        -DCMAKE_PREFIX_PATH="$SDL3_WINDOWS_PREFIX" -DBUILD_TESTING=ON -DQUARMEL_BENCHMARKS=OFF \
         >/dev/null
     cmake --build "$windows_dir"
     cmake --install "$windows_dir" --prefix "$windows_dir/dist" >/dev/null
 fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_PREFIX_PATH="$SDL3_PREFIX" \
-    -DQUARMEL_TESTS=$tests -DQUARMEL_BENCHMARKS=$tests -DQUARMEL_WINDOWS_DIR="$windows_dir" >/dev/null
+    -DBUILD_TESTING=$tests -DQUARMEL_BENCHMARKS=$tests -DQUARMEL_WINDOWS_DIR="$windows_dir" >/dev/null
 cmake --build "$build"

@@ -6,9 +6,33 @@
 #include "core/game_state.h"
 #include "frame_loop.h"
 
+namespace {
+
+// The one line a failed start-up leaves: what failed, and SDL's reason.
+void reportStartupFailure(const char* call) {
+    SDL_Log("%s failed: %s", call, SDL_GetError());
+}
+
+#ifndef _WIN32
+// Without any of these no Wayland compositor can be reached, and SDL's try
+// would only leave libwayland's complaint on stderr (a shell with no desktop,
+// a service); SDL skips Wayland outside a Wayland session.
+void skipUnreachableWayland() {
+    if (SDL_getenv("WAYLAND_DISPLAY") == nullptr && SDL_getenv("WAYLAND_SOCKET") == nullptr &&
+        SDL_getenv("XDG_RUNTIME_DIR") == nullptr) {
+        SDL_setenv_unsafe("XDG_SESSION_TYPE", "tty", 0);
+    }
+}
+#endif
+
+}  // namespace
+
 int main(int /*argc*/, char** /*argv*/) {
+#ifndef _WIN32
+    skipUnreachableWayland();
+#endif
     if (!SDL_Init(SDL_INIT_VIDEO)) {
-        SDL_Log("SDL_Init failed: %s", SDL_GetError());
+        reportStartupFailure("SDL_Init");
         return 1;
     }
     const bool bounceFilePresent = soundFilePresent(kBounceFile);
@@ -19,13 +43,13 @@ int main(int /*argc*/, char** /*argv*/) {
         SDL_CreateWindow("Quarmel Dodge", static_cast<int>(kViewWidth),
                          static_cast<int>(kViewHeight), SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
     if (window == nullptr) {
-        SDL_Log("SDL_CreateWindow failed: %s", SDL_GetError());
+        reportStartupFailure("SDL_CreateWindow");
         SDL_Quit();
         return 1;
     }
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (context == nullptr) {
-        SDL_Log("SDL_GL_CreateContext failed: %s", SDL_GetError());
+        reportStartupFailure("SDL_GL_CreateContext");
         SDL_DestroyWindow(window);
         SDL_Quit();
         return 1;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "audio/cues.h"
+#include "audio/sound_files.h"
 
 namespace {
 
@@ -36,9 +37,16 @@ SoundPlayer& soundPlayer() {
     return player;
 }
 
-std::vector<Uint8> decodeCue(const char* path) {
+bool presentAt(const SoundFileName& file) {
     SDL_PathInfo info;
-    if (!SDL_GetPathInfo(path, &info) || info.type != SDL_PATHTYPE_FILE ||
+    return SDL_GetPathInfo(file.c_str(), &info) && info.type != SDL_PATHTYPE_DIRECTORY;
+}
+
+std::vector<Uint8> decodeCue(const char* name) {
+    const SoundFileName found = findSoundFile(name, presentAt);
+    const char* path = found.c_str();
+    SDL_PathInfo info;
+    if (found.empty() || !SDL_GetPathInfo(path, &info) || info.type != SDL_PATHTYPE_FILE ||
         info.size > static_cast<Uint64>(kMaxCueFileBytes)) {
         return {};
     }
@@ -78,8 +86,7 @@ const DecodedCue& cueFor(SoundPlayer& player, const char* path) {
 }  // namespace
 
 bool soundFilePresent(SoundPath path) {
-    SDL_PathInfo info;
-    return SDL_GetPathInfo(path, &info) && info.type != SDL_PATHTYPE_DIRECTORY;
+    return !findSoundFile(path, presentAt).empty();
 }
 
 void openSoundPlayer() {

@@ -6,18 +6,31 @@
 #include <mmsystem.h>
 
 #include "audio/cues.h"
+#include "audio/sound_files.h"
+
+namespace {
+
+bool presentAt(const SoundFileName& file) {
+    const DWORD attributes = GetFileAttributesW(file.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+}  // namespace
 
 bool soundFilePresent(SoundPath path) {
-    const DWORD attributes = GetFileAttributesW(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    return !findSoundFile(path, presentAt).empty();
 }
 
 void openSoundPlayer() {}
 
 void closeSoundPlayer() {}
 
+// Looked up at every start, as the player itself opens the file at every
+// start; a file found nowhere is handed on as named, and gives silence.
 void playCue(SoundPath path) {
-    PlaySoundW(path, nullptr, SND_FILENAME | SND_NODEFAULT | SND_ASYNC);
+    const SoundFileName found = findSoundFile(path, presentAt);
+    PlaySoundW(found.empty() ? path : found.c_str(), nullptr,
+               SND_FILENAME | SND_NODEFAULT | SND_ASYNC);
 }
 
 void stopSounds() {

@@ -23,6 +23,15 @@ std::string gameExe() {
     return std::string(QUARMEL_WINDOWS_DIST) + "/quarmel-dodge.exe";
 }
 
+// The game looks for its sounds beside itself too: a copy of the game and its
+// DLL alone, without the sounds/ that the player's folder has.
+std::string copyGameWithoutSounds(const std::string& dir) {
+    for (const char* file : {"quarmel-dodge.exe", "SDL3.dll"}) {
+        std::filesystem::copy(std::string(QUARMEL_WINDOWS_DIST) + "/" + file, dir + "/" + file);
+    }
+    return dir + "/quarmel-dodge.exe";
+}
+
 // Wine's server lingers after its last program and serves the next one on the
 // display it started with: each game gets a server of its own display.
 void stopWineServer() {
@@ -44,8 +53,8 @@ class WineGameTest : public testing::Test {
         stopXServer(server_);
     }
     // Starts the game in dir and waits for its first status line.
-    std::string start(const std::string& dir) {
-        run_ = startProgram({"wine", gameExe()}, dir,
+    std::string start(const std::string& dir, const std::string& exe = gameExe()) {
+        run_ = startProgram({"wine", exe}, dir,
                             {"DISPLAY=:" + std::to_string(server_.display), "WINEDEBUG=-all"});
         window_ = findWindowByName(server_, "^Quarmel Dodge", kWineStart);
         if (window_.empty()) {
@@ -131,7 +140,7 @@ TEST_P(WineMissingSoundTest, FlagsTheFilesAndKeepsRunningThroughTheSoundKeys) {
         std::filesystem::create_directories(dir + "/sounds/bounce.wav");
         std::filesystem::copy(soundsDir() + "/Hit_01.wav", dir + "/sounds/Hit_01.wav");
     }
-    const std::string title = start(dir);
+    const std::string title = start(dir, copyGameWithoutSounds(dir));
     EXPECT_TRUE(title.ends_with(kKeyHelp + c.flags)) << title;
 
     // Every cue asked for, muted and not: the loop must not stall on any.
