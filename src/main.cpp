@@ -37,9 +37,9 @@ constexpr int kWindowIconSize = 64;
 // takes no icon keeps its own, and the game goes on.
 void setWindowIcon(SDL_Window* window) {
     std::vector<std::uint8_t> pixels = drawIconImage(kWindowIconSize);
-    SDL_Surface* icon = SDL_CreateSurfaceFrom(kWindowIconSize, kWindowIconSize,
-                                              SDL_PIXELFORMAT_RGBA32, pixels.data(),
-                                              kWindowIconSize * 4);
+    SDL_Surface* icon =
+        SDL_CreateSurfaceFrom(kWindowIconSize, kWindowIconSize, SDL_PIXELFORMAT_RGBA32,
+                              pixels.data(), kWindowIconSize * 4);
     if (icon != nullptr) {
         SDL_SetWindowIcon(window, icon);
         SDL_DestroySurface(icon);

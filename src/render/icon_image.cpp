@@ -93,10 +93,10 @@ std::vector<std::uint8_t> drawIconImage(int size) {
             int covered = 0;
             for (int sy = 0; sy < kSubsamples; ++sy) {
                 for (int sx = 0; sx < kSubsamples; ++sx) {
-                    const float px = (static_cast<float>(x) + (sx + 0.5f) / kSubsamples) *
-                                     unitsPerPixel;
-                    const float py = (static_cast<float>(y) + (sy + 0.5f) / kSubsamples) *
-                                     unitsPerPixel;
+                    const float px =
+                        (static_cast<float>(x) + (sx + 0.5f) / kSubsamples) * unitsPerPixel;
+                    const float py =
+                        (static_cast<float>(y) + (sy + 0.5f) / kSubsamples) * unitsPerPixel;
                     // The last shape drawn over a point is the one seen there.
                     for (auto s = shapes.rbegin(); s != shapes.rend(); ++s) {
                         if (covers(*s, px, py)) {

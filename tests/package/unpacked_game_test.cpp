@@ -90,7 +90,8 @@ TEST_P(UnpackedGameTest, FindsItsSoundsAndPlaysTheBounceCue) {
         if (!word.empty() && word.back() == ',') {
             word.pop_back();
         }
-        if (!word.empty() && std::all_of(word.begin(), word.end(), [](unsigned char c) { return std::isdigit(c) != 0; })) {
+        if (!word.empty() && std::all_of(word.begin(), word.end(),
+                                         [](unsigned char c) { return std::isdigit(c) != 0; })) {
             argb.push_back(static_cast<std::uint32_t>(std::stoul(word)));
         }
     }
@@ -115,17 +116,20 @@ TEST_P(UnpackedGameTest, FindsItsSoundsAndPlaysTheBounceCue) {
 
     const std::string played = readFile(output);
     const std::vector<std::int16_t> left = samplesOf(played, 2);
-    const std::vector<std::int16_t> cue = samplesOf(readFile(soundsDir() + "/bounce.wav").substr(44), 1);
+    const std::vector<std::int16_t> cue =
+        samplesOf(readFile(soundsDir() + "/bounce.wav").substr(44), 1);
     ASSERT_GT(cue.size(), 1000u);
     // Past the first few hundred samples, which pass the mixer's filter history.
     EXPECT_NE(std::search(left.begin(), left.end(), cue.begin() + 400, cue.end()), left.end())
         << "the bounce cue was not played in full (" << left.size() << " samples)";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    From, UnpackedGameTest,
-    testing::Values(StartFolder{"filesystemRoot", true}, StartFolder{"homeFolder", false}),
-    [](const testing::TestParamInfo<StartFolder>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(From, UnpackedGameTest,
+                         testing::Values(StartFolder{"filesystemRoot", true},
+                                         StartFolder{"homeFolder", false}),
+                         [](const testing::TestParamInfo<StartFolder>& info) {
+                             return info.param.name;
+                         });
 
 // The options, with no display of any kind.
 struct OptionCase {
