@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Bootstraps, then configures and builds the game into build/ (or
 # $QUARMEL_BUILD_DIR). With --test it also builds the tests and, first, the
-# Windows cross build (build-windows/, its player's folder in dist/), whose
-# tests then run under Wine as part of the native build's tests.
+# Debian package (build-package/, scripts/package.sh) and the Windows cross
+# build (build-windows/, its player's folder in dist/), whose tests then run
+# as part of the native build's tests.
 #   scripts/configure.sh [--test]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,8 +20,11 @@ done <<<"$found"
 
 tests=OFF
 windows_dir=""
+package_dir=""
 if [ "${1:-}" = "--test" ]; then
     tests=ON
+    package_dir="$build-package"
+    QUARMEL_PACKAGE_DIR="$package_dir" "$root/scripts/package.sh" >&2
     windows_dir="$build-windows"
     cmake -S "$root" -B "$windows_dir" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
@@ -30,5 +34,6 @@ if [ "${1:-}" = "--test" ]; then
     cmake --install "$windows_dir" --prefix "$windows_dir/dist" >/dev/null
 fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_PREFIX_PATH="$SDL3_PREFIX" \
-    -DBUILD_TESTING=$tests -DQUARMEL_BENCHMARKS=$tests -DQUARMEL_WINDOWS_DIR="$windows_dir" >/dev/null
+    -DBUILD_TESTING=$tests -DQUARMEL_BENCHMARKS=$tests -DQUARMEL_WINDOWS_DIR="$windows_dir" \
+    -DQUARMEL_PACKAGE_DIR="$package_dir" >/dev/null
 cmake --build "$build"

@@ -2,9 +2,14 @@
 #include <SDL3/SDL.h>
 #include <SDL3/SDL_main.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "audio/cues.h"
+#include "command_line.h"
 #include "core/game_state.h"
 #include "frame_loop.h"
+#include "render/icon_image.h"
 
 namespace {
 
@@ -25,12 +30,35 @@ void skipUnreachableWayland() {
 }
 #endif
 
+// Big enough for a task switcher; drawn in a few milliseconds.
+constexpr int kWindowIconSize = 64;
+
+// The icon of the installed files, drawn from the same code. A desktop that
+// takes no icon keeps its own, and the game goes on.
+void setWindowIcon(SDL_Window* window) {
+    std::vector<std::uint8_t> pixels = drawIconImage(kWindowIconSize);
+    SDL_Surface* icon =
+        SDL_CreateSurfaceFrom(kWindowIconSize, kWindowIconSize, SDL_PIXELFORMAT_RGBA32,
+                              pixels.data(), kWindowIconSize * 4);
+    if (icon != nullptr) {
+        SDL_SetWindowIcon(window, icon);
+        SDL_DestroySurface(icon);
+    }
+}
+
 }  // namespace
 
-int main(int /*argc*/, char** /*argv*/) {
+int main(int argc, char** argv) {
+    const CommandLineOutcome outcome = handleCommandLine(argc, argv);
+    if (!outcome.play) {
+        return outcome.exitStatus;
+    }
 #ifndef _WIN32
     skipUnreachableWayland();
 #endif
+    // The desktop's mixer and window list then show the game by name.
+    SDL_SetAppMetadata(kGameName, kGameVersion, kGameId);
+    SDL_SetAppMetadataProperty(SDL_PROP_APP_METADATA_TYPE_STRING, "game");
     if (!SDL_Init(SDL_INIT_VIDEO)) {
         reportStartupFailure("SDL_Init");
         return 1;
@@ -47,6 +75,7 @@ int main(int /*argc*/, char** /*argv*/) {
         SDL_Quit();
         return 1;
     }
+    setWindowIcon(window);
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (context == nullptr) {
         reportStartupFailure("SDL_GL_CreateContext");

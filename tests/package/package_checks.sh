@@ -1,0 +1,94 @@
+#!/bin/sh
+# The Debian package's checks, one per call:
+#   package_checks.sh unpack|lintian|layout|metadata|libraries <deb> <unpacked folder>
+set -eu
+check=$1
+deb=$2
+root=$3
+id=io.github.quarmeldodge.QuarmelDodge
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+case $check in
+unpack)
+    [ -f "$deb" ] || fail "no package at $deb (scripts/package.sh makes it)"
+    rm -rf "$root"
+    mkdir -p "$root"
+    dpkg-deb -x "$deb" "$root"
+    ;;
+lintian)
+    # Errors and warnings fail; every one we accept has a reason in the
+    # package's override file, and an override that no longer matches fails.
+    out=$(lintian --fail-on error,warning --pedantic --info "$deb" 2>&1) || { echo "$out"; fail lintian; }
+    echo "$out"
+    if echo "$out" | grep -E -q 'unused-override|mismatched-override'; then
+        fail "an override matches nothing"
+    fi
+    ;;
+layout)
+    # What an installed game consists of, and nothing built for the build tree.
+    for f in usr/games/quarmel-dodge usr/lib/quarmel-dodge/libSDL3.so.0 \
+        usr/share/quarmel-dodge/sounds/bounce.wav usr/share/quarmel-dodge/sounds/Hit_01.wav \
+        usr/share/applications/$id.desktop usr/share/metainfo/$id.metainfo.xml \
+        usr/share/man/man6/quarmel-dodge.6.gz usr/share/doc/quarmel-dodge/copyright \
+        usr/share/doc/quarmel-dodge/changelog.gz usr/share/doc/quarmel-dodge/LICENSE \
+        usr/share/doc/quarmel-dodge/README.md; do
+        [ -f "$root/$f" ] || fail "missing $f"
+    done
+    for n in 16 24 32 48 64 128 256 512; do
+        icon=$root/usr/share/icons/hicolor/${n}x$n/apps/$id.png
+        [ "$(identify -format '%wx%h' "$icon")" = "${n}x$n" ] || fail "no ${n}x$n icon"
+    done
+    runpath=$(readelf -d "$root/usr/games/quarmel-dodge" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
+    [ "$runpath" = '$ORIGIN/../lib/quarmel-dodge' ] || fail "run path is '$runpath'"
+    for f in usr/games/quarmel-dodge usr/lib/quarmel-dodge/libSDL3.so.0; do
+        file -b "$root/$f" | grep -q ', stripped' || fail "$f is not stripped"
+    done
+    grep -q 'License: Zlib' "$root/usr/share/doc/quarmel-dodge/copyright" || fail "no SDL3 licence"
+    grep -q 'License: Expat' "$root/usr/share/doc/quarmel-dodge/copyright" || fail "no licence of ours"
+    ;;
+metadata)
+    desktop-file-validate "$root/usr/share/applications/$id.desktop"
+    appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml"
+    # The metadata, the desktop entry and the icons as one installed whole.
+    appstreamcli validate-tree --no-net "$root"
+    ;;
+libraries)
+    # Every library the game needs resolves, and each is either our SDL3
+    # from the package or a file of a Debian package offered by the archive.
+    arch=$(dpkg --print-architecture)
+    out=$(env -u LD_LIBRARY_PATH ldd "$root/usr/games/quarmel-dodge")
+    echo "$out"
+    if echo "$out" | grep -q 'not found'; then fail "a library is missing"; fi
+    echo "$out" | grep -q "libSDL3.so.0 => $root/usr/games/../lib/quarmel-dodge/libSDL3.so.0" ||
+        fail "SDL3 is not the package's own"
+    have_lists=0
+    ls /var/lib/apt/lists/*_Packages >/dev/null 2>&1 && have_lists=1
+    for lib in $(echo "$out" | awk '$2 == "=>" && $3 ~ /^\// {print $3}'); do
+        case $lib in "$root"/*) continue ;; esac
+        owner=$(dpkg -S "$lib" 2>/dev/null || dpkg -S "/usr$lib" 2>/dev/null ||
+            dpkg -S "${lib#/usr}" 2>/dev/null || true)
+        owner=$(echo "$owner" | grep -v '^diversion' | head -n 1)
+        [ -n "$owner" ] || fail "$lib belongs to no Debian package"
+        pkg=${owner%%: *}
+        version=$(dpkg-query -W -f='${Version}' "$pkg")
+        echo "$lib: $pkg $version"
+        if [ "$have_lists" -eq 1 ]; then
+            apt-cache madison "${pkg%%:*}" | awk -F' [|] ' '{print $2}' | grep -qxF "$version" ||
+                fail "$pkg $version is not a version from the Debian archive"
+        fi
+    done
+    # And the packages it depends on exist there.
+    if [ "$have_lists" -eq 1 ]; then
+        for pkg in $( (dpkg-deb -f "$deb" Depends; echo ,; dpkg-deb -f "$deb" Recommends) | tr ',|' '\n\n' | sed 's/(.*)//; s/ //g'); do
+            [ -n "$(apt-cache madison "$pkg")" ] || fail "depends on $pkg, which the archive lacks"
+        done
+    fi
+    ;;
+*)
+    fail "unknown check $check"
+    ;;
+esac

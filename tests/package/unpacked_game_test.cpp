@@ -1,0 +1,181 @@
+// The game as the package installs it, unpacked into a fresh folder: started
+// from folders that hold no sounds, it finds its own; its options answer
+// without a display.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "harness.h"
+#include "render/icon_image.h"
+
+namespace {
+
+constexpr auto kStartTimeout = 15s;
+const std::string kStatusStart = "Quarmel Dodge  |  Score: ";
+
+// Samples of one channel of 16-bit little-endian audio.
+std::vector<std::int16_t> samplesOf(const std::string& bytes, int channels) {
+    std::vector<std::int16_t> samples;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2 * channels) {
+        samples.push_back(static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
+                                                    static_cast<std::uint8_t>(bytes[i + 1]) << 8));
+    }
+    return samples;
+}
+
+struct StartFolder {
+    const char* name;
+    bool root;  // the filesystem root, or a fresh home folder
+};
+
+void PrintTo(const StartFolder& folder, std::ostream* os) {
+    *os << folder.name;
+}
+
+class UnpackedGameTest : public testing::TestWithParam<StartFolder> {
+   protected:
+    void SetUp() override {
+        server_ = startXServer();
+        ASSERT_GE(server_.display, 0);
+    }
+    void TearDown() override {
+        killGame(run_);
+        stopXServer(server_);
+    }
+    XServer server_;
+    GameRun run_;
+};
+
+// Found in the installed data folder, the bounce cue plays in full when B is
+// pressed; the window carries our icon; Escape ends with status 0.
+TEST_P(UnpackedGameTest, FindsItsSoundsAndPlaysTheBounceCue) {
+    const std::string scratch = makeTempDir(std::string("unpacked-") + GetParam().name);
+    const std::string workDir = GetParam().root ? "/" : scratch + "/home";
+    if (!GetParam().root) {
+        runCommand("mkdir -p '" + workDir + "'");
+    }
+    const std::string output = scratch + "/played.raw";
+    // Started through a shell that changes into the folder, so that its
+    // stderr file stays in the scratch folder; exec keeps the process.
+    run_ = startProgram(
+        {"sh", "-c", "cd '" + workDir + "' && exec '" QUARMEL_GAME_BINARY "'"}, scratch,
+        {"DISPLAY=:" + std::to_string(server_.display), "SDL_VIDEO_DRIVER=x11", "HOME=" + workDir,
+         "SDL_AUDIO_DRIVER=disk", "SDL_AUDIO_DISK_OUTPUT_FILE=" + output, "SDL_AUDIO_FORMAT=S16LE",
+         "SDL_AUDIO_CHANNELS=2", "SDL_AUDIO_FREQUENCY=44100"});
+    const std::string window = findGameWindow(server_, run_);
+    ASSERT_FALSE(window.empty()) << "no window; stderr: " << readFile(run_.stderrPath);
+    std::string title;
+    waitUntil(
+        [&] {
+            title = windowTitle(server_, window);
+            return title.rfind(kStatusStart, 0) == 0;
+        },
+        kStartTimeout);
+    EXPECT_EQ(title.rfind(kStatusStart, 0), 0u) << title;
+    EXPECT_EQ(title.find("MISSING"), std::string::npos) << title;
+
+    // The icon the window shows is the picture of the icon files.
+    std::istringstream icon(runCommand(
+        "xprop -id " + window + " -notype -f _NET_WM_ICON 32c _NET_WM_ICON", server_.display));
+    std::string word;
+    std::vector<std::uint32_t> argb;
+    while (icon >> word) {
+        if (!word.empty() && word.back() == ',') {
+            word.pop_back();
+        }
+        if (!word.empty() && std::all_of(word.begin(), word.end(),
+                                         [](unsigned char c) { return std::isdigit(c) != 0; })) {
+            argb.push_back(static_cast<std::uint32_t>(std::stoul(word)));
+        }
+    }
+    ASSERT_GE(argb.size(), 2u) << "no window icon";
+    const int size = static_cast<int>(argb[0]);
+    ASSERT_EQ(argb.size(), 2u + static_cast<size_t>(size) * size);
+    const std::vector<std::uint8_t> rgba = drawIconImage(size);
+    size_t differing = 0;
+    for (size_t i = 0; i < static_cast<size_t>(size) * size; ++i) {
+        const std::uint32_t expected = static_cast<std::uint32_t>(rgba[4 * i + 3]) << 24 |
+                                       static_cast<std::uint32_t>(rgba[4 * i]) << 16 |
+                                       static_cast<std::uint32_t>(rgba[4 * i + 1]) << 8 |
+                                       rgba[4 * i + 2];
+        differing += argb[2 + i] != expected;
+    }
+    EXPECT_EQ(differing, 0u) << "of " << size << "x" << size << " icon pixels";
+
+    pressKeys(server_, window, "b");
+    std::this_thread::sleep_for(300ms);  // longer than the cue
+    pressKeys(server_, window, "Escape");
+    EXPECT_EQ(waitForExit(run_, 10s), 0);
+
+    const std::string played = readFile(output);
+    const std::vector<std::int16_t> left = samplesOf(played, 2);
+    const std::vector<std::int16_t> cue =
+        samplesOf(readFile(soundsDir() + "/bounce.wav").substr(44), 1);
+    ASSERT_GT(cue.size(), 1000u);
+    // Past the first few hundred samples, which pass the mixer's filter history.
+    EXPECT_NE(std::search(left.begin(), left.end(), cue.begin() + 400, cue.end()), left.end())
+        << "the bounce cue was not played in full (" << left.size() << " samples)";
+}
+
+INSTANTIATE_TEST_SUITE_P(From, UnpackedGameTest,
+                         testing::Values(StartFolder{"filesystemRoot", true},
+                                         StartFolder{"homeFolder", false}),
+                         [](const testing::TestParamInfo<StartFolder>& info) {
+                             return info.param.name;
+                         });
+
+// The options, with no display of any kind.
+struct OptionCase {
+    const char* name;
+    const char* arguments;
+    int status;
+    std::vector<std::string> inStdout;
+    std::vector<std::string> inStderr;
+};
+
+void PrintTo(const OptionCase& option, std::ostream* os) {
+    *os << option.name;
+}
+
+class OptionTest : public testing::TestWithParam<OptionCase> {};
+
+TEST_P(OptionTest, AnswersWithoutADisplay) {
+    const OptionCase& option = GetParam();
+    const std::string dir = makeTempDir(std::string("option-") + option.name);
+    const std::string status = runCommand(
+        "cd / && env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR " QUARMEL_GAME_BINARY " " +
+        std::string(option.arguments) + " >'" + dir + "/out' 2>'" + dir + "/err'; echo $?");
+    EXPECT_EQ(status, std::to_string(option.status) + "\n");
+    const std::string out = readFile(dir + "/out");
+    const std::string err = readFile(dir + "/err");
+    for (const std::string& text : option.inStdout) {
+        EXPECT_NE(out.find(text), std::string::npos) << text << " not in: " << out;
+    }
+    for (const std::string& text : option.inStderr) {
+        EXPECT_NE(err.find(text), std::string::npos) << text << " not in: " << err;
+    }
+    EXPECT_EQ(option.inStdout.empty(), out.empty()) << out;
+    EXPECT_EQ(option.inStderr.empty(), err.empty()) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Each, OptionTest,
+    testing::Values(
+        OptionCase{"version", "--version", 0, {"Quarmel Dodge " QUARMEL_VERSION "\n"}, {}},
+        OptionCase{"help",
+                   "--help",
+                   0,
+                   {"Usage: quarmel-dodge", "Escape", "F11", "mute", "--version"},
+                   {}},
+        OptionCase{"unknown", "--fly", 2, {}, {"'--fly'", "Usage: quarmel-dodge"}},
+        OptionCase{"tooMany", "--version --help", 2, {}, {"Usage: quarmel-dodge"}}),
+    [](const testing::TestParamInfo<OptionCase>& info) { return info.param.name; });
+
+}  // namespace
