@@ -17,15 +17,6 @@ constexpr Rgb kCeilingLineColor{0.12f, 0.12f, 0.12f};
 constexpr int kStripeRows = 18;
 constexpr float kStripePitch = 42.0f;
 
-constexpr float kHighlightOffset = 0.32f;
-constexpr float kHighlightRadius = 0.22f;
-constexpr Rgb kHighlightColor{1.0f, 1.0f, 1.0f};
-constexpr Rgb kBallOutlineColor{0.15f, 0.15f, 0.18f};
-
-constexpr Rgb kHeadColor{1.0f, 0.78f, 0.55f};
-constexpr Rgb kBodyColor{0.2f, 0.75f, 0.95f};
-constexpr Rgb kFootColor{0.9f, 0.9f, 0.9f};
-constexpr Rgb kEyeColor{0.0f, 0.0f, 0.0f};
 constexpr Rgb kShieldColor{0.25f, 0.75f, 1.0f};
 // Phases per second of the blinking while invulnerable.
 constexpr float kBlinkRate = 18.0f;
