@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Bootstraps, then configures and builds the game into build/ (or
 # $QUARMEL_BUILD_DIR). With --test it also builds the tests and, first, the
-# Debian package (build-package/, scripts/package.sh) and the Windows cross
-# build (build-windows/, its player's folder in dist/), whose tests then run
-# as part of the native build's tests.
+# Debian package (build-package/, scripts/package.sh), the Windows cross
+# build (build-windows/, its player's folder in dist/) and the Windows release
+# with its .zip (build-windows-package/packages/), whose tests then run as part
+# of the native build's tests.
 #   scripts/configure.sh [--test]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,6 +22,7 @@ done <<<"$found"
 tests=OFF
 windows_dir=""
 package_dir=""
+windows_zip=""
 if [ "${1:-}" = "--test" ]; then
     tests=ON
     package_dir="$build-package"
@@ -32,8 +34,19 @@ if [ "${1:-}" = "--test" ]; then
         >/dev/null
     cmake --build "$windows_dir"
     cmake --install "$windows_dir" --prefix "$windows_dir/dist" >/dev/null
+
+    windows_package_dir="$build-windows-package"
+    cmake -S "$root" -B "$windows_package_dir" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+        -DCMAKE_PREFIX_PATH="$SDL3_WINDOWS_PREFIX" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+        >/dev/null
+    cmake --build "$windows_package_dir"
+    rm -rf "$windows_package_dir/packages"
+    cpack --config "$windows_package_dir/CPackConfig.cmake" -G ZIP -B "$windows_package_dir/packages" >/dev/null
+    windows_zip=$(echo "$windows_package_dir"/packages/*.zip)
+    [ -f "$windows_zip" ] || { echo "no .zip in $windows_package_dir/packages" >&2; exit 1; }
 fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_PREFIX_PATH="$SDL3_PREFIX" \
     -DBUILD_TESTING=$tests -DQUARMEL_BENCHMARKS=$tests -DQUARMEL_WINDOWS_DIR="$windows_dir" \
-    -DQUARMEL_PACKAGE_DIR="$package_dir" >/dev/null
+    -DQUARMEL_PACKAGE_DIR="$package_dir" -DQUARMEL_WINDOWS_ZIP="$windows_zip" >/dev/null
 cmake --build "$build"

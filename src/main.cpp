@@ -15,7 +15,20 @@ namespace {
 
 // The one line a failed start-up leaves: what failed, and SDL's reason.
 void reportStartupFailure(const char* call) {
+#ifdef _WIN32
+    // A GUI program has no console to show the line in: the player sees the
+    // same text in a message box.
+    char* text = nullptr;
+    if (SDL_asprintf(&text, "%s failed: %s", call, SDL_GetError()) < 0) {
+        SDL_Log("%s failed: %s", call, SDL_GetError());
+        return;
+    }
+    SDL_Log("%s", text);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quarmel Dodge", text, nullptr);
+    SDL_free(text);
+#else
     SDL_Log("%s failed: %s", call, SDL_GetError());
+#endif
 }
 
 #ifndef _WIN32
