@@ -1,7 +1,8 @@
 /* Preloaded into a program under measurement: watches its buffer swaps.
  * At the first swap it notes the wall-clock time; after QUARMEL_PROBE_FRAMES
  * swaps it writes one line to QUARMEL_PROBE_OUT and ends the process:
- *   first_swap_ns cpu_ns_per_frame peak_rss_kb
+ *   first_swap_ns cpu_ns_per_frame peak_rss_kb wall_ns_per_frame
+ * The last is the real time between swaps: the frame rate's inverse.
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -14,6 +15,12 @@
 
 typedef struct SDL_Window SDL_Window;
 typedef bool (*SwapFunction)(SDL_Window*);
+
+static long long wallNanoseconds(void) {
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec * 1000000000LL + now.tv_nsec;
+}
 
 static long long cpuNanoseconds(void) {
     struct rusage usage;
@@ -33,9 +40,7 @@ bool SDL_GL_SwapWindow(SDL_Window* window) {
     const bool result = realSwap(window);
     ++frames;
     if (frames == 1) {
-        struct timespec now;
-        clock_gettime(CLOCK_REALTIME, &now);
-        firstSwapNs = now.tv_sec * 1000000000LL + now.tv_nsec;
+        firstSwapNs = wallNanoseconds();
         firstCpuNs = cpuNanoseconds();
     }
     const char* wanted = getenv("QUARMEL_PROBE_FRAMES");
@@ -46,8 +51,10 @@ bool SDL_GL_SwapWindow(SDL_Window* window) {
         const char* path = getenv("QUARMEL_PROBE_OUT");
         FILE* out = path ? fopen(path, "w") : stderr;
         if (out != NULL) {
-            fprintf(out, "%lld %lld %ld\n", firstSwapNs,
-                    (cpuNanoseconds() - firstCpuNs) / (total > 1 ? total - 1 : 1), usage.ru_maxrss);
+            const long long intervals = total > 1 ? total - 1 : 1;
+            fprintf(out, "%lld %lld %ld %lld\n", firstSwapNs,
+                    (cpuNanoseconds() - firstCpuNs) / intervals, usage.ru_maxrss,
+                    (wallNanoseconds() - firstSwapNs) / intervals);
             fclose(out);
         }
         _exit(0);

@@ -30,11 +30,14 @@ as_root() {
     fi
 }
 
+# libdecor's cairo plugin draws a Wayland window's title bar where the
+# compositor leaves that to the client (weston, GNOME); without a plugin the
+# window has none and libdecor complains on stderr.
 build_packages=(cmake ninja-build g++ pkg-config xz-utils libgl-dev libegl-dev
     libgl1-mesa-dri libglx-mesa0 libegl-mesa0
     libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxfixes-dev libxss-dev
     libxkbcommon-dev libasound2-dev libpulse-dev libpipewire-0.3-dev
-    libwayland-dev wayland-protocols libdecor-0-dev dpkg-dev)
+    libwayland-dev wayland-protocols libdecor-0-dev libdecor-0-plugin-1-cairo dpkg-dev)
 test_packages=(libgtest-dev libbenchmark-dev googletest xvfb xdotool imagemagick
     g++-mingw-w64-x86-64-posix wine wine64 weston pulseaudio pulseaudio-utils
     lintian desktop-file-utils appstream icoutils clang libclang-rt-14-dev x11-utils file)

@@ -1,0 +1,217 @@
+// The real binary as a native Wayland client of a headless weston: its
+// window and picture at two sizes, the score going up, the system's quit
+// signals, and the start-up failure without a compositor. Keys stay with the
+// X11 tests: nothing outside weston can type into one of its clients.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "running_game.h"
+#include "weston.h"
+
+namespace {
+
+constexpr auto kPictureTimeout = 15s;
+constexpr auto kExitTimeout = 10s;
+// The first ball comes near the figure only after some five seconds of play.
+constexpr int kLatestScoreForAClearFigure = 40;
+constexpr float kStartBoxX = 433.0f;
+// The second size: narrower and lower than the game's own, and by different
+// factors, so that a view which only keeps its aspect or only follows one
+// axis shows. Smaller, so that it stays on weston's screen wherever weston
+// placed the window.
+constexpr int kSecondWidth = 810;
+constexpr int kSecondHeight = 560;
+
+class WaylandGameTest : public testing::Test {
+   protected:
+    void SetUp() override {
+        std::optional<Weston> started = startWeston(testName());
+        ASSERT_TRUE(started);
+        weston_ = *started;
+    }
+    void TearDown() override {
+        killGame(run_);
+        stopWeston(weston_);
+    }
+
+    // A folder name: a parameterised case's name has a slash in it.
+    static std::string testName() {
+        std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        return name;
+    }
+
+    // The game in a fresh folder with its sounds, forced onto Wayland, with
+    // the resize shim preloaded.
+    void launch() {
+        dir_ = makeTempDir(testName());
+        std::filesystem::copy(soundsDir(), dir_ + "/sounds");
+        std::vector<std::string> env = westonClientEnv(weston_);
+        env.insert(env.end(),
+                   {"SDL_VIDEO_DRIVER=wayland", "SDL_AUDIO_DRIVER=disk",
+                    "SDL_AUDIO_DISK_OUTPUT_FILE=/dev/null", "LD_PRELOAD=" QUARMEL_RESIZE_SHIM,
+                    "QUARMEL_RESIZE_TO=" + std::to_string(kSecondWidth) + "x" +
+                        std::to_string(kSecondHeight)});
+        run_ = startGame(dir_, env);
+    }
+
+    std::string shotDir(const std::string& name) const { return dir_ + "/" + name; }
+
+    // Screenshots until one shows the game's contents at this size with a
+    // score of at least minScore, which it gives; its contents are saved as
+    // name/game.ppm. An empty picture when none came in time.
+    Screenshot gameAt(const std::string& name, int width, int height, int minScore, int& score) {
+        Screenshot game;
+        const bool seen = waitUntil(
+            [&] {
+                const Screenshot screen = westonScreenshot(weston_, shotDir(name));
+                const std::optional<PixelRect> arena = findArena(screen);
+                if (!arena || arena->width != width || arena->height != height) {
+                    return false;
+                }
+                game = cropped(screen, *arena);
+                const std::optional<int> read = readScore(game);
+                if (!read || *read < minScore) {
+                    return false;
+                }
+                score = *read;
+                return true;
+            },
+            kPictureTimeout);
+        if (!seen) {
+            ADD_FAILURE() << "no " << width << "x" << height << " game with a score of " << minScore
+                          << " or more in " << shotDir(name)
+                          << "; game's stderr: " << readFile(run_.stderrPath);
+            return {};
+        }
+        writePpm(game, shotDir(name) + "/game.ppm");
+        return game;
+    }
+
+    static void writePpm(const Screenshot& shot, const std::string& path) {
+        std::ofstream out(path, std::ios::binary);
+        out << "P6\n" << shot.width << " " << shot.height << "\n255\n";
+        out.write(reinterpret_cast<const char*>(shot.rgb.data()),
+                  static_cast<std::streamsize>(shot.rgb.size()));
+    }
+
+    Weston weston_;
+    GameRun run_;
+    std::string dir_;
+};
+
+TEST_F(WaylandGameTest, TheWindowShowsTheArenaTheScoreGrowsAndAResizeStretchesThePicture) {
+    launch();
+    // A score of 1 means a tenth of a second of play: frames have been drawn.
+    int score = 0;
+    const Screenshot start = gameAt("start", 900, 700, 1, score);
+    ASSERT_GT(start.width, 0);
+    EXPECT_LE(score, kLatestScoreForAClearFigure)
+        << "the picture came too late to be sure of the figure";
+    expectPicture(start,
+                  joined({arenaPoints(), heartPoints(3), scoreLinePoints(score),
+                          figurePoints(kStartBoxX), mutePoints(false)}),
+                  shotDir("start") + "/game.ppm");
+
+    int later = 0;
+    const Screenshot next = gameAt("later", 900, 700, score + 1, later);
+    ASSERT_GT(next.width, 0) << "the score did not grow past " << score;
+    expectPicture(next, scoreLinePoints(later), shotDir("later") + "/game.ppm");
+
+    // As a player's drag would: the game asks for the size itself (the shim).
+    ASSERT_EQ(kill(run_.pid, SIGUSR1), 0);
+    int resizedScore = 0;
+    const Screenshot resized = gameAt("resized", kSecondWidth, kSecondHeight, later, resizedScore);
+    ASSERT_GT(resized.width, 0);
+    expectPicture(resized, joined({arenaPoints(), heartPoints(3), scoreLinePoints(resizedScore)}),
+                  shotDir("resized") + "/game.ppm");
+    // The body's edges follow the horizontal stretch: 441..459 in view units.
+    const float stretch = static_cast<float>(kSecondWidth) / 900.0f;
+    const std::optional<PixelSpan> body = spanOfColor(resized, 637.5f, kBodyBlue);
+    ASSERT_TRUE(body) << "no body in " << shotDir("resized");
+    EXPECT_NEAR(body->last + 1 - body->first, 18.0f * stretch, 1.0f);
+
+    kill(run_.pid, SIGTERM);
+    EXPECT_EQ(waitForExit(run_, kExitTimeout), 0);
+    EXPECT_EQ(readFile(run_.stderrPath), "") << "the game logs nothing when all is well";
+}
+
+// The system's quit requests: SDL turns each into a quit event, and the game
+// shuts down as after Escape.
+struct QuitSignal {
+    const char* name;
+    int number;
+};
+
+void PrintTo(const QuitSignal& signal, std::ostream* out) {
+    *out << signal.name;
+}
+
+class WaylandQuitTest : public WaylandGameTest, public testing::WithParamInterface<QuitSignal> {};
+
+TEST_P(WaylandQuitTest, EndsTheGameWithStatusZeroAndNothingLogged) {
+    launch();
+    int score = 0;
+    ASSERT_GT(gameAt("running", 900, 700, 1, score).width, 0);
+    ASSERT_EQ(kill(run_.pid, GetParam().number), 0);
+    EXPECT_EQ(waitForExit(run_, kExitTimeout), 0);
+    EXPECT_EQ(readFile(run_.stderrPath), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, WaylandQuitTest,
+                         testing::Values(QuitSignal{"SIGTERM", SIGTERM},
+                                         QuitSignal{"SIGINT", SIGINT}),
+                         [](const testing::TestParamInfo<QuitSignal>& info) {
+                             return info.param.name;
+                         });
+
+// Wayland forced where there is none: one line, status 1.
+struct NoCompositor {
+    const char* name;
+    std::vector<std::string> env;
+};
+
+void PrintTo(const NoCompositor& failure, std::ostream* out) {
+    *out << failure.name;
+}
+
+class WaylandStartupFailureTest : public testing::TestWithParam<NoCompositor> {};
+
+TEST_P(WaylandStartupFailureTest, LogsOneLineAndExitsWithStatusOne) {
+    const std::string dir = makeTempDir(GetParam().name);
+    std::vector<std::string> env = GetParam().env;
+    for (std::string& variable : env) {
+        if (variable == "XDG_RUNTIME_DIR=@") {
+            variable = "XDG_RUNTIME_DIR=" + dir;  // a real folder, with no socket in it
+        }
+    }
+    env.insert(env.end(), {"SDL_VIDEO_DRIVER=wayland", "DISPLAY=", "WAYLAND_SOCKET="});
+    GameRun run = startGame(dir, env);
+    EXPECT_EQ(waitForExit(run, kExitTimeout), 1);
+    const std::string log = readFile(run.stderrPath);
+    const std::string line = "SDL_Init failed: ";
+    EXPECT_EQ(log.rfind(line, 0), 0u) << log;
+    EXPECT_GT(log.size(), line.size() + 1) << "no error text: " << log;
+    EXPECT_EQ(log.find('\n'), log.size() - 1) << "not exactly one line: " << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forced, WaylandStartupFailureTest,
+    testing::Values(
+        // A session's runtime folder, but the display named is nobody's.
+        NoCompositor{"DisplayNamesNoCompositor",
+                     {"XDG_RUNTIME_DIR=@", "WAYLAND_DISPLAY=quarmel-nobody"}},
+        // No session at all (a service, a bare console): without a runtime
+        // folder libwayland would add a complaint of its own.
+        NoCompositor{"NoSession", {"XDG_RUNTIME_DIR=", "WAYLAND_DISPLAY=", "XDG_SESSION_TYPE="}}),
+    [](const testing::TestParamInfo<NoCompositor>& info) { return info.param.name; });
+
+}  // namespace
