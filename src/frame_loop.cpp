@@ -69,6 +69,18 @@ void followFullscreen(const GameState& state, SDL_Window* window) {
     SDL_SetWindowFullscreen(window, state.fullscreen);
 }
 
+void keepWithinMaximumSize(SDL_Window* window) {
+    // A window manager holds the window to its maximum size; without one an X
+    // client can make it any size. Taken back here, before anything is drawn,
+    // the request reaches the X server ahead of Mesa's next look at the size.
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    if (width > kMaxWindowSide || height > kMaxWindowSide) {
+        SDL_SetWindowSize(window, SDL_min(width, kMaxWindowSide), SDL_min(height, kMaxWindowSide));
+    }
+}
+
 void handleEvents(GameState& state, SDL_Window* window) {
     SDL_Event event;
     // A quit does not stop the draining: later events of the frame still act.
@@ -95,6 +107,7 @@ void runFrame(GameState& state, SDL_Window* window) {
 
     handleEvents(state, window);
     followFullscreen(state, window);
+    keepWithinMaximumSize(window);
 
     // Fetched after the events, so a restart in this frame is simulated at once.
     const bool* keyboard = SDL_GetKeyboardState(nullptr);

@@ -18,5 +18,8 @@ void handleEvents(GameState& state, SDL_Window* window);
 // state.fullscreen, and never while it has not answered the last request.
 void followFullscreen(const GameState& state, SDL_Window* window);
 
+// After the events: a window grown past kMaxWindowSide is asked back.
+void keepWithinMaximumSize(SDL_Window* window);
+
 // All seven phases of one frame; the caller stops once state.running is false.
 void runFrame(GameState& state, SDL_Window* window);
