@@ -142,11 +142,11 @@ class RobustnessTest : public testing::Test {
         return gaps;
     }
 
-    void expectNoStall(const char* what) {
+    void expectNoStall(const char* what, long long boundUs = kLongestGapUs) {
         const Gaps seen = gaps();
         EXPECT_GT(seen.frames, 30) << what;
         EXPECT_GE(seen.longestUs, 0) << what;
-        EXPECT_LT(seen.longestUs, kLongestGapUs) << what << ": a frame waited " << seen.longestUs
+        EXPECT_LT(seen.longestUs, boundUs) << what << ": a frame waited " << seen.longestUs
                                                  << " us";
         std::printf("%s: %lld frames, longest gap %.1f ms\n", what, seen.frames,
                     static_cast<double>(seen.longestUs) / 1000.0);
@@ -243,6 +243,44 @@ TEST_F(RobustnessTest, AWindowGrownPastTheRenderersLimitIsTakenBack) {
     const int before = score();
     EXPECT_TRUE(waitUntil([&] { return score() > before; }, 5s)) << "the game stopped";
     expectQuickQuit();
+}
+
+TEST_F(RobustnessTest, AfterAnEvenNumberOfPressesTheWindowIsWindowed) {
+    // Here a window manager answers, so the window really changes; the
+    // answers come as fast as the taps, and the window must end as the last
+    // press left the game, without a stalled frame on the way.
+    const std::string wmDir = makeTempDir("wm");
+    GameRun wm = startProgram({QUARMEL_ANSWERING_WM}, wmDir,
+                              {"DISPLAY=:" + std::to_string(server_.display)});
+    std::this_thread::sleep_for(300ms);
+    ASSERT_NO_FATAL_FAILURE(start(makeTempDir("f11-wm"), {"SDL_AUDIO_DRIVER=disk",
+                                                          "SDL_AUDIO_DISK_OUTPUT_FILE=/dev/null"}));
+    const auto fullscreen = [&] {
+        return runCommand("xprop -id " + window_ + " _NET_WM_STATE 2>/dev/null", server_.display)
+                   .find("_NET_WM_STATE_FULLSCREEN") != std::string::npos;
+    };
+    // Settled: the same answer for half a second.
+    const auto settlesAs = [&](bool wanted) {
+        return waitUntil(
+            [&] {
+                if (fullscreen() != wanted) {
+                    return false;
+                }
+                std::this_thread::sleep_for(500ms);
+                return fullscreen() == wanted;
+            },
+            10s);
+    };
+    pressKeys(server_, window_, "F11");
+    EXPECT_TRUE(settlesAs(true)) << "one press: full screen";
+    runCommand("xdotool windowfocus " + window_ + " key --delay 10 --repeat 299 F11 2>/dev/null",
+               server_.display);
+    EXPECT_TRUE(settlesAs(false)) << "300 presses: windowed";
+    expectQuickQuit();
+    // Full screen here is 1920 by 1200 pixels drawn in software, a slower
+    // frame than any wait for the window manager would leave.
+    expectNoStall("300 taps answered by a window manager", 3 * kLongestGapUs);
+    killGame(wm);
 }
 
 }  // namespace
