@@ -66,7 +66,9 @@ void followFullscreen(const GameState& state, SDL_Window* window) {
         return;
     }
     noteFullscreenAnswer(window, state.fullscreen);
-    SDL_SetWindowFullscreen(window, state.fullscreen);
+    if (!SDL_SetWindowFullscreen(window, state.fullscreen)) {
+        noteFullscreenAnswer(window, actual);  // refused at once: no answer will come
+    }
 }
 
 void keepWithinMaximumSize(SDL_Window* window) {

@@ -6,9 +6,9 @@
 
 struct SDL_Window;
 
-// The window's largest side. Mesa's software rasteriser crashes on a
-// 32767-pixel drawable; 16384 is its largest texture and viewport, and beyond
-// any display made so far.
+// The window's largest side. Mesa's software rasteriser (llvmpipe) crashes
+// on a drawable of 32767 by 32705 pixels; 16384 is the largest texture,
+// renderbuffer and viewport it reports, and beyond any display made so far.
 constexpr int kMaxWindowSide = 16384;
 
 // Phase 3: drains every pending event and acts on the command keys.
