@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -172,7 +173,10 @@ TEST(CueDecoder, EveryFileGivesItsCueOrSilenceWithinBoundedMemory) {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(c.bytes.data());
         const std::size_t before = liveBytes;
         peakBytes = liveBytes;
+        const auto start = std::chrono::steady_clock::now();
         const std::vector<std::uint8_t> samples = decodeCueBytes(bytes, c.bytes.size());
+        // Decoding happens once, off the frame path, but must still be quick.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
         EXPECT_EQ(liveBytes, before) << "SDL memory left behind";
         const std::size_t peak = peakBytes - before;
         EXPECT_LE(peak, 6 * c.bytes.size() + kDecodedBound) << peak << " bytes for a file of "
