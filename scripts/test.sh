@@ -5,3 +5,5 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="${QUARMEL_BUILD_DIR:-$root/build}"
 "$root/scripts/configure.sh" --test
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+# The same tests once more under AddressSanitizer and UBSan.
+"$root/scripts/sanitize.sh"

@@ -12,14 +12,14 @@
 namespace {
 
 // Repeats and modifiers are not looked at: a held key acts on every repeat.
-void handleKeyPress(GameState& state, SDL_Window* window, SDL_Keycode key) {
+void handleKeyPress(GameState& state, SDL_Keycode key) {
     switch (key) {
         case SDLK_ESCAPE:
             state.running = false;
             break;
         case SDLK_F11:
+            // The window follows once the events are done: see followFullscreen.
             state.fullscreen = !state.fullscreen;
-            SDL_SetWindowFullscreen(window, state.fullscreen);
             break;
         case SDLK_M:
             state.muted = !state.muted;
@@ -46,7 +46,42 @@ void handleKeyPress(GameState& state, SDL_Window* window, SDL_Keycode key) {
     }
 }
 
+// The full-screen state the window was last asked for, kept on the window.
+constexpr const char* kAskedFullscreen = "quarmel.fullscreen.asked";
+
+void noteFullscreenAnswer(SDL_Window* window, bool fullscreen) {
+    SDL_SetBooleanProperty(SDL_GetWindowProperties(window), kAskedFullscreen, fullscreen);
+}
+
 }  // namespace
+
+void followFullscreen(const GameState& state, SDL_Window* window) {
+    const bool asked = SDL_GetBooleanProperty(SDL_GetWindowProperties(window), kAskedFullscreen, false);
+    const bool actual = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    // On X11 a request made while the last one is unanswered first waits up
+    // to 100 ms for the window manager, and without one it waits every time:
+    // so one request at a time, and the next only once the window shows the
+    // answer. A press in between only changes what the next request asks.
+    if (asked != actual || state.fullscreen == actual) {
+        return;
+    }
+    noteFullscreenAnswer(window, state.fullscreen);
+    if (!SDL_SetWindowFullscreen(window, state.fullscreen)) {
+        noteFullscreenAnswer(window, actual);  // refused at once: no answer will come
+    }
+}
+
+void keepWithinMaximumSize(SDL_Window* window) {
+    // A window manager holds the window to its maximum size; without one an X
+    // client can make it any size. Taken back here, before anything is drawn,
+    // the request reaches the X server ahead of Mesa's next look at the size.
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    if (width > kMaxWindowSide || height > kMaxWindowSide) {
+        SDL_SetWindowSize(window, SDL_min(width, kMaxWindowSide), SDL_min(height, kMaxWindowSide));
+    }
+}
 
 void handleEvents(GameState& state, SDL_Window* window) {
     SDL_Event event;
@@ -54,8 +89,13 @@ void handleEvents(GameState& state, SDL_Window* window) {
     while (SDL_PollEvent(&event)) {
         if (event.type == SDL_EVENT_QUIT) {
             state.running = false;
+        } else if (event.type == SDL_EVENT_WINDOW_ENTER_FULLSCREEN ||
+                   event.type == SDL_EVENT_WINDOW_LEAVE_FULLSCREEN) {
+            // An answer, or the window manager's own doing: either way the
+            // window is free for the next request.
+            noteFullscreenAnswer(window, event.type == SDL_EVENT_WINDOW_ENTER_FULLSCREEN);
         } else if (event.type == SDL_EVENT_KEY_DOWN) {
-            handleKeyPress(state, window, event.key.key);
+            handleKeyPress(state, event.key.key);
         }
     }
 }
@@ -68,6 +108,8 @@ void runFrame(GameState& state, SDL_Window* window) {
     tickBounceCooldown(state.bounceCooldown, dt);
 
     handleEvents(state, window);
+    followFullscreen(state, window);
+    keepWithinMaximumSize(window);
 
     // Fetched after the events, so a restart in this frame is simulated at once.
     const bool* keyboard = SDL_GetKeyboardState(nullptr);

@@ -89,6 +89,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     setWindowIcon(window);
+    SDL_SetWindowMaximumSize(window, kMaxWindowSide, kMaxWindowSide);
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (context == nullptr) {
         reportStartupFailure("SDL_GL_CreateContext");
@@ -106,10 +107,10 @@ int main(int argc, char** argv) {
     state.lastCounter = SDL_GetPerformanceCounter();
     state.counterFrequency = static_cast<float>(SDL_GetPerformanceFrequency());
 
-    runFrame(state, window);
-    // Opening a sound device can take a tenth of a second, more on a machine
-    // without one: after the first frame, so that the window shows at once.
-    openSoundPlayer();
+    // Opening a sound device can take a tenth of a second, or for ever with a
+    // sound server that does not answer: it opens beside the loop, which
+    // never waits for it.
+    startSoundPlayer();
     while (state.running) {
         runFrame(state, window);
     }
@@ -117,7 +118,10 @@ int main(int argc, char** argv) {
     SDL_GL_DestroyContext(context);
     SDL_DestroyWindow(window);
     stopSounds();
-    closeSoundPlayer();
-    SDL_Quit();
+    // A device still stuck in its opening must not have SDL shut down under
+    // it; the process's end takes it instead.
+    if (closeSoundPlayer()) {
+        SDL_Quit();
+    }
     return 0;
 }

@@ -25,8 +25,12 @@ void stopSounds();
 // The bounce cue, spaced by a cool-down that runs even while muted.
 void requestBounceCue(bool muted, float& bounceCooldown);
 
-// Back-end: readies the player before the first frame; without an audio
-// device the game simply stays silent.
+// Back-end: starts readying the player and returns at once; until it is
+// ready every cue is silence, and without an audio device it stays so.
+void startSoundPlayer();
+// Back-end: readies the player and returns once it is ready or has failed.
 void openSoundPlayer();
-// Back-end: lets the player go; after this every cue is silent.
-void closeSoundPlayer();
+// Back-end: lets the player go; after this every cue is silent. False when a
+// device that never finished opening had to be left as it is: SDL must then
+// not be shut down under it.
+bool closeSoundPlayer();

@@ -4,32 +4,63 @@
 // at once, one cue plays at a time and a new one cuts off the old, and a file
 // that cannot be played is silence without a word. Each file is decoded once
 // per run, so a start costs a queue copy and never touches the disk.
+//
+// Opening a device can hang: a sound server that accepts and never answers
+// keeps SDL_InitSubSystem waiting for half a minute, a disk device writing to
+// an unread FIFO for ever. So the device is opened, and the cues decoded, on
+// a thread of SDL's own (the opener), never on the frame loop's. SDL asks
+// only video (and its events) to live on the main thread; audio may be
+// initialised and its streams opened on any thread, and every audio stream
+// call takes the stream's own lock, so the frame loop may queue and clear a
+// stream that the opener made. The opener builds the whole player privately
+// and publishes it with one atomic pointer store as its last step but one;
+// until then every cue is silence, as without a device. Its very last step
+// is an atomic "done" flag: shutdown waits for it a bounded time, and if it
+// never comes the opener is still inside SDL's audio start and SDL_Quit must
+// not run under it, so the caller leaves without it.
 #include <SDL3/SDL.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
+#include "audio/cue_decoder.h"
 #include "audio/cues.h"
 #include "audio/sound_files.h"
 
 namespace {
 
-// Anything bigger or longer is not a cue: refusing it keeps a stray file from
-// filling memory, and every start a quick copy.
-constexpr Sint64 kMaxCueFileBytes = Sint64{8} * 1024 * 1024;
-constexpr Uint32 kMaxCueSeconds = 10;
-constexpr SDL_AudioSpec kPlaybackSpec{SDL_AUDIO_S16, 1, 44100};
+// A device that opens at all opens in milliseconds; a hung one never does.
+constexpr Uint64 kShutdownWaitMs = 250;
 
 struct DecodedCue {
     std::string path;
-    std::vector<Uint8> samples;  // in kPlaybackSpec; empty when unplayable
+    std::vector<std::uint8_t> samples;  // in kPlaybackSpec; empty when unplayable
+};
+
+// Made by the opener; the frame loop only reads it once it is published.
+struct ReadyPlayer {
+    SDL_AudioStream* stream = nullptr;
+    std::vector<DecodedCue> cues;
+};
+
+// One opening: shared by the opener and the game's thread through atomics
+// only. A hung opener keeps its job for ever, so it never writes to freed
+// memory.
+struct OpenerJob {
+    SDL_AtomicInt done{};
+    void* ready = nullptr;  // ReadyPlayer*, through SDL's atomic pointer calls
 };
 
 // Like the platform player it replaces, the player is one per process; this
-// is its state, reached only from the game's own thread.
+// is its state, reached only from the game's own thread. Plain pointers, so
+// nothing is torn down at exit under an opener that is still running.
 struct SoundPlayer {
-    SDL_AudioStream* stream = nullptr;
-    std::vector<DecodedCue> cues;
+    SDL_Thread* opener = nullptr;
+    OpenerJob* job = nullptr;
 };
 
 SoundPlayer& soundPlayer() {
@@ -42,45 +73,78 @@ bool presentAt(const SoundFileName& file) {
     return SDL_GetPathInfo(file.c_str(), &info) && info.type != SDL_PATHTYPE_DIRECTORY;
 }
 
-std::vector<Uint8> decodeCue(const char* name) {
-    const SoundFileName found = findSoundFile(name, presentAt);
-    const char* path = found.c_str();
-    SDL_PathInfo info;
-    if (found.empty() || !SDL_GetPathInfo(path, &info) || info.type != SDL_PATHTYPE_FILE ||
-        info.size > static_cast<Uint64>(kMaxCueFileBytes)) {
+// The file's bytes, or nothing: opened once and without blocking (a FIFO or
+// a device then cannot hold us up), checked on the opened descriptor, so a
+// swap of the path between the check and the read changes nothing.
+std::vector<std::uint8_t> readCueFile(const char* path) {
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
         return {};
     }
-    SDL_AudioSpec spec;
-    Uint8* data = nullptr;
-    Uint32 length = 0;
-    if (!SDL_LoadWAV(path, &spec, &data, &length)) {
-        return {};
+    std::vector<std::uint8_t> bytes;
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
+        static_cast<std::uint64_t>(info.st_size) <= kMaxCueFileBytes) {
+        // One byte more than the cap: a file that grew since fstat is refused.
+        bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
+        std::size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+            if (n > 0) {
+                got += static_cast<std::size_t>(n);
+            } else if (n == 0) {
+                break;
+            } else if (errno != EINTR) {
+                got = bytes.size();  // an error: refused below
+                break;
+            }
+        }
+        bytes.resize(got > kMaxCueFileBytes || got > static_cast<std::size_t>(info.st_size) ? 0 : got);
     }
-    const Uint32 frameBytes = static_cast<Uint32>(SDL_AUDIO_FRAMESIZE(spec));
-    if (frameBytes == 0 || length / frameBytes > kMaxCueSeconds * static_cast<Uint32>(spec.freq)) {
-        SDL_free(data);
-        return {};
-    }
-    Uint8* converted = nullptr;
-    int convertedLength = 0;
-    std::vector<Uint8> samples;
-    if (SDL_ConvertAudioSamples(&spec, data, static_cast<int>(length), &kPlaybackSpec, &converted,
-                                &convertedLength)) {
-        samples.assign(converted, converted + convertedLength);
-    }
-    SDL_free(converted);
-    SDL_free(data);
-    return samples;
+    close(fd);
+    return bytes;
 }
 
-const DecodedCue& cueFor(SoundPlayer& player, const char* path) {
-    for (const DecodedCue& cue : player.cues) {
-        if (cue.path == path) {
-            return cue;
+std::vector<std::uint8_t> decodeCue(const char* name) {
+    const SoundFileName found = findSoundFile(name, presentAt);
+    if (found.empty()) {
+        return {};
+    }
+    const std::vector<std::uint8_t> bytes = readCueFile(found.c_str());
+    return decodeCueBytes(bytes.data(), bytes.size());
+}
+
+int SDLCALL runOpener(void* data) {
+    OpenerJob* job = static_cast<OpenerJob*>(data);
+    auto* player = new ReadyPlayer;
+    player->cues.push_back({kBounceFile, decodeCue(kBounceFile)});
+    player->cues.push_back({kHitFile, decodeCue(kHitFile)});
+    // Apart from video, so that a machine without sound still gets a game.
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO)) {
+        player->stream = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK,
+                                                   &kPlaybackSpec, nullptr, nullptr);
+        if (player->stream == nullptr) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        } else {
+            SDL_ResumeAudioStreamDevice(player->stream);
         }
     }
-    player.cues.push_back({path, decodeCue(path)});
-    return player.cues.back();
+    if (player->stream != nullptr) {
+        SDL_SetAtomicPointer(&job->ready, player);
+    } else {
+        delete player;
+    }
+    SDL_SetAtomicInt(&job->done, 1);
+    return 0;
+}
+
+ReadyPlayer* readyPlayer() {
+    OpenerJob* job = soundPlayer().job;
+    return job == nullptr ? nullptr : static_cast<ReadyPlayer*>(SDL_GetAtomicPointer(&job->ready));
+}
+
+bool openerDone(const OpenerJob& job) {
+    return SDL_GetAtomicInt(const_cast<SDL_AtomicInt*>(&job.done)) != 0;
 }
 
 }  // namespace
@@ -89,52 +153,74 @@ bool soundFilePresent(SoundPath path) {
     return !findSoundFile(path, presentAt).empty();
 }
 
-void openSoundPlayer() {
+void startSoundPlayer() {
     SoundPlayer& player = soundPlayer();
-    if (player.stream != nullptr) {
+    if (player.job != nullptr) {
         return;
     }
-    // Apart from video, so that a machine without sound still gets a game.
-    if (!SDL_InitSubSystem(SDL_INIT_AUDIO)) {
+    auto* job = new OpenerJob;
+    player.opener = SDL_CreateThread(runOpener, "quarmel-sound", job);
+    if (player.opener == nullptr) {
+        delete job;  // no thread, no sound: the game goes on silently
         return;
     }
-    player.stream = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &kPlaybackSpec,
-                                              nullptr, nullptr);
-    if (player.stream == nullptr) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return;
-    }
-    cueFor(player, kBounceFile);
-    cueFor(player, kHitFile);
-    SDL_ResumeAudioStreamDevice(player.stream);
+    player.job = job;
 }
 
-void closeSoundPlayer() {
-    SoundPlayer& player = soundPlayer();
-    if (player.stream != nullptr) {
-        SDL_DestroyAudioStream(player.stream);
-        player.stream = nullptr;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+void openSoundPlayer() {
+    startSoundPlayer();
+    const SoundPlayer& player = soundPlayer();
+    while (player.job != nullptr && !openerDone(*player.job)) {
+        SDL_Delay(1);
     }
-    player.cues.clear();
+}
+
+bool closeSoundPlayer() {
+    SoundPlayer& player = soundPlayer();
+    OpenerJob* job = player.job;
+    if (job == nullptr) {
+        return true;
+    }
+    const Uint64 deadline = SDL_GetTicks() + kShutdownWaitMs;
+    while (!openerDone(*job) && SDL_GetTicks() < deadline) {
+        SDL_Delay(1);
+    }
+    if (!openerDone(*job)) {
+        // Still inside SDL's audio start: left to the process's end.
+        SDL_DetachThread(player.opener);
+        player = {};
+        return false;
+    }
+    SDL_WaitThread(player.opener, nullptr);
+    auto* ready = static_cast<ReadyPlayer*>(SDL_GetAtomicPointer(&job->ready));
+    if (ready != nullptr) {
+        SDL_DestroyAudioStream(ready->stream);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        delete ready;
+    }
+    delete job;
+    player = {};
+    return true;
 }
 
 void playCue(SoundPath path) {
-    SoundPlayer& player = soundPlayer();
-    if (player.stream == nullptr) {
+    ReadyPlayer* player = readyPlayer();
+    if (player == nullptr) {
         return;
     }
-    const DecodedCue& cue = cueFor(player, path);
-    SDL_ClearAudioStream(player.stream);
-    if (!cue.samples.empty()) {
-        SDL_PutAudioStreamData(player.stream, cue.samples.data(),
-                               static_cast<int>(cue.samples.size()));
+    SDL_ClearAudioStream(player->stream);
+    for (const DecodedCue& cue : player->cues) {
+        if (cue.path == path && !cue.samples.empty()) {
+            SDL_PutAudioStreamData(player->stream, cue.samples.data(),
+                                   static_cast<int>(cue.samples.size()));
+            return;
+        }
     }
 }
 
 void stopSounds() {
-    SoundPlayer& player = soundPlayer();
-    if (player.stream != nullptr) {
-        SDL_ClearAudioStream(player.stream);
+    ReadyPlayer* player = readyPlayer();
+    if (player != nullptr) {
+        SDL_ClearAudioStream(player->stream);
     }
 }

@@ -21,9 +21,13 @@ bool soundFilePresent(SoundPath path) {
     return !findSoundFile(path, presentAt).empty();
 }
 
+void startSoundPlayer() {}
+
 void openSoundPlayer() {}
 
-void closeSoundPlayer() {}
+bool closeSoundPlayer() {
+    return true;
+}
 
 // Looked up at every start, as the player itself opens the file at every
 // start; a file found nowhere is handed on as named, and gives silence.

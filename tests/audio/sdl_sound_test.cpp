@@ -7,13 +7,17 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "audio/cues.h"
@@ -436,6 +440,55 @@ TEST_F(SdlSoundTest, AfterCloseEveryCueIsSilent) {
     SDL_Delay(50);
     EXPECT_FALSE(SDL_WasInit(SDL_INIT_AUDIO)) << "a cue opened a device";
     EXPECT_EQ(outputSize(), closedSize);
+}
+
+TEST_F(SdlSoundTest, SpecialFilesAndASwapDuringStartUpNeverHoldTheOpenerUp) {
+    // A FIFO with no writer blocks a plain open for ever, and /dev/zero never
+    // ends; the opener must finish at once and give silence for both.
+    constexpr auto kOpenBound = std::chrono::milliseconds(500);
+    struct Case {
+        const char* name;
+        void (*make)(const fs::path& at);
+    };
+    const Case cases[] = {
+        {"a FIFO nobody writes", [](const fs::path& at) { mkfifo(at.c_str(), 0600); }},
+        {"a symlink to /dev/zero", [](const fs::path& at) { fs::create_symlink("/dev/zero", at); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        placeBoth(Content::Nothing);
+        c.make(kBounceFile);
+        c.make(kHitFile);
+        EXPECT_TRUE(soundFilePresent(kBounceFile)) << "present, as it exists";
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_NO_FATAL_FAILURE(openPlayer());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, kOpenBound);
+        playCue(kBounceFile);
+        playCue(kHitFile);
+        ASSERT_NO_FATAL_FAILURE(playOn(hit_.size()));
+        EXPECT_EQ(countSounding(heard()), 0);
+    }
+
+    // The cue swapped between a regular file and a FIFO while the player
+    // starts: whichever the one open meets, the opener is done in time.
+    placeBoth(Content::Cue);
+    fs::copy_file(kBounceFile, "sounds/regular.wav");
+    mkfifo("sounds/fifo.wav", 0600);
+    std::atomic<bool> swapping{true};
+    std::thread swapper([&] {
+        std::error_code ec;
+        for (int i = 0; swapping; ++i) {
+            fs::create_hard_link(i % 2 == 0 ? "sounds/fifo.wav" : "sounds/regular.wav",
+                                 "sounds/next.wav", ec);
+            fs::rename("sounds/next.wav", kBounceFile, ec);
+        }
+    });
+    for (int start = 0; start < 30; ++start) {
+        startSoundPlayer();
+        EXPECT_TRUE(closeSoundPlayer()) << "start " << start << ": the opener hung";
+    }
+    swapping = false;
+    swapper.join();
 }
 
 }  // namespace

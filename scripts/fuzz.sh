@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Fuzzes the cue decoder with SDL's own WAV loader and converter instrumented
+# too (the tests' fuzzer build links the uninstrumented SDL, so libFuzzer sees
+# only our chunk walk). Builds an audio-only static SDL3 from the cached
+# source with clang's fuzzer coverage, ASan and UBSan into build-fuzz/ once
+# (with the virtual joystick, which SDL 3.2 links whatever the options), then
+# fuzzes for the given seconds (default 600) from the committed seeds.
+#   scripts/fuzz.sh [seconds]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out="${QUARMEL_FUZZ_DIR:-$root/build-fuzz}"
+seconds="${1:-600}"
+"$root/scripts/bootstrap.sh" --test >/dev/null
+source_dir=$(ls -d "${QUARMEL_CACHE:-$HOME/.cache/quarmel-dodge}"/src/SDL3-* | head -1)
+flags="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -g -O1"
+if [ ! -e "$out/sdl/lib/libSDL3.a" ]; then
+    cmake -S "$source_dir" -B "$out/sdl-build" -G Ninja -DCMAKE_C_COMPILER=clang \
+        -DCMAKE_C_FLAGS="$flags" -DCMAKE_INSTALL_PREFIX="$out/sdl" \
+        -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF \
+        -DSDL_VIDEO=OFF -DSDL_RENDER=OFF -DSDL_GPU=OFF -DSDL_CAMERA=OFF \
+        -DSDL_HIDAPI=ON -DSDL_VIRTUAL_JOYSTICK=ON \
+        -DSDL_DIALOG=OFF -DSDL_TRAY=OFF -DSDL_DBUS=OFF -DSDL_IBUS=OFF -DSDL_PULSEAUDIO=OFF \
+        -DSDL_ALSA=OFF -DSDL_PIPEWIRE=OFF -DSDL_JACK=OFF -DSDL_SNDIO=OFF -DSDL_UNIX_CONSOLE_BUILD=ON \
+        >/dev/null
+    cmake --build "$out/sdl-build"
+    cmake --install "$out/sdl-build" >/dev/null
+fi
+clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+    -I "$root/src" -I "$out/sdl/include" "$root/tests/fuzz/cue_decoder_fuzz.cpp" \
+    "$root/src/audio/cue_decoder.cpp" "$out/sdl/lib/libSDL3.a" -lm -ldl -lpthread \
+    -o "$out/cue_decoder_fuzzer"
+mkdir -p "$out/corpus"
+cp -n "$root"/tests/fuzz/corpus/* "$out/corpus/"
+cd "$out"
+./cue_decoder_fuzzer -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 \
+    -print_final_stats=1 corpus

@@ -1,0 +1,286 @@
+// The real game against a hostile machine: sound that never opens, a held
+// and hammered F11 with no window manager to answer, a client that grows the
+// window past what the software renderer can draw. A preloaded probe
+// (frame_gaps.c) times every buffer swap, so a stalled frame shows as a gap.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "harness.h"
+#include "running_game.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// No frame may wait longer than this for anything outside the game.
+constexpr long long kLongestGapUs = 100'000;
+constexpr auto kQuitTimeout = 1s;
+constexpr auto kStartTimeout = 15s;
+
+// A sound server that takes every connection and never says a word.
+class SilentServer {
+   public:
+    explicit SilentServer(const std::string& path) {
+        fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(fd_, 16) != 0) {
+            ADD_FAILURE() << "no socket at " << path;
+            return;
+        }
+        acceptor_ = std::thread([this] {
+            for (;;) {
+                const int client = accept(fd_, nullptr, nullptr);
+                if (client < 0) {
+                    return;  // shut down
+                }
+                held_.push_back(client);
+            }
+        });
+    }
+    ~SilentServer() {
+        shutdown(fd_, SHUT_RDWR);
+        if (acceptor_.joinable()) {
+            acceptor_.join();
+        }
+        for (int client : held_) {
+            close(client);
+        }
+        close(fd_);
+    }
+
+   private:
+    int fd_ = -1;
+    std::thread acceptor_;
+    std::vector<int> held_;
+};
+
+struct Gaps {
+    long long frames = 0;
+    long long longestUs = -1;
+};
+
+class RobustnessTest : public testing::Test {
+   protected:
+    void SetUp() override {
+        server_ = startXServer();
+        ASSERT_GE(server_.display, 0);
+    }
+    void TearDown() override {
+        killGame(run_);
+        stopXServer(server_);
+    }
+
+    // QUARMEL_GAME_UNDER_TEST runs another build of the game through the same
+    // cases, to measure what a change did.
+    static std::string gameBinary() {
+        const char* other = std::getenv("QUARMEL_GAME_UNDER_TEST");
+        return other != nullptr ? other : QUARMEL_GAME_BINARY;
+    }
+
+    void start(const std::string& dir, std::vector<std::string> env) {
+        dir_ = dir;
+        std::filesystem::copy(soundsDir(), dir + "/sounds");
+        env.push_back("DISPLAY=:" + std::to_string(server_.display));
+        env.push_back("SDL_VIDEO_DRIVER=x11");
+        env.push_back(std::string("LD_PRELOAD=") + QUARMEL_FRAME_GAPS);
+        env.push_back("QUARMEL_GAPS_OUT=" + dir + "/gaps");
+        run_ = startProgram({gameBinary()}, dir, env);
+        window_ = findGameWindow(server_, run_);
+        ASSERT_FALSE(window_.empty()) << "no window; stderr: " << readFile(run_.stderrPath);
+        ASSERT_TRUE(waitUntil([&] { return score() >= 0; }, kStartTimeout)) << "no status line";
+        started_ = Clock::now();
+    }
+
+    int score() {
+        const std::optional<Status> status = parseStatus(windowTitle(server_, window_));
+        return status ? status->score : -1;
+    }
+
+    bool alive() {
+        int status = 0;
+        return run_.pid > 0 && waitpid(run_.pid, &status, WNOHANG) == 0;
+    }
+
+    // The title counts on through the first second and beyond: the loop runs.
+    void expectTitleAdvancing() {
+        std::this_thread::sleep_until(started_ + 1s);
+        const int first = score();
+        EXPECT_GT(first, 0) << "the title stood still through the first second";
+        std::this_thread::sleep_for(300ms);
+        EXPECT_GT(score(), first) << "the title stopped";
+    }
+
+    // Escape, and the game must be gone with status 0 within a second.
+    void expectQuickQuit() {
+        pressKeys(server_, window_, "Escape");
+        EXPECT_EQ(waitForExit(run_, kQuitTimeout), 0) << readFile(run_.stderrPath);
+    }
+
+    Gaps gaps() const {
+        Gaps gaps;
+        const std::string line = readFile(dir_ + "/gaps");
+        std::sscanf(line.c_str(), "%lld %lld", &gaps.frames, &gaps.longestUs);
+        return gaps;
+    }
+
+    void expectNoStall(const char* what, long long boundUs = kLongestGapUs) {
+        const Gaps seen = gaps();
+        EXPECT_GT(seen.frames, 30) << what;
+        EXPECT_GE(seen.longestUs, 0) << what;
+        EXPECT_LT(seen.longestUs, boundUs) << what << ": a frame waited " << seen.longestUs
+                                                 << " us";
+        std::printf("%s: %lld frames, longest gap %.1f ms\n", what, seen.frames,
+                    static_cast<double>(seen.longestUs) / 1000.0);
+    }
+
+    XServer server_;
+    GameRun run_;
+    std::string window_;
+    std::string dir_;
+    Clock::time_point started_;
+};
+
+TEST_F(RobustnessTest, SoundThatNeverOpensNeverStopsAFrame) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> env;
+    };
+    const std::string place = makeTempDir("hung-sound");
+    const std::string socketPath = place + "/native";
+    const std::string fifo = place + "/unread.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    SilentServer silent(socketPath);
+    const Case cases[] = {
+        {"a PulseAudio server that never answers",
+         {"SDL_AUDIO_DRIVER=pulseaudio", "PULSE_SERVER=unix:" + socketPath}},
+        {"the same server, reached through SDL's own driver order",
+         {"SDL_AUDIO_DRIVER=", "PULSE_SERVER=unix:" + socketPath}},
+        {"the disk device writing to a FIFO nobody reads",
+         {"SDL_AUDIO_DRIVER=disk", "SDL_AUDIO_DISK_OUTPUT_FILE=" + fifo}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(start(makeTempDir("sound-fault-" + std::to_string(n++)), c.env));
+        pressKeys(server_, window_, "b h");  // silence, and no wait
+        expectTitleAdvancing();
+        expectQuickQuit();
+        expectNoStall(c.name);
+    }
+}
+
+TEST_F(RobustnessTest, BIsHeardOnceTheDeviceIsReady) {
+    const std::string dir = makeTempDir("disk-ready");
+    const std::string output = dir + "/played.raw";
+    ASSERT_NO_FATAL_FAILURE(start(dir, {"SDL_AUDIO_DRIVER=disk", "SDL_AUDIO_DISK_OUTPUT_FILE=" + output,
+                                        "SDL_AUDIO_FORMAT=S16LE", "SDL_AUDIO_CHANNELS=2",
+                                        "SDL_AUDIO_FREQUENCY=44100"}));
+    // The device is ready once it writes.
+    ASSERT_TRUE(waitUntil([&] { return !readFile(output).empty(); }, 5s));
+    pressKeys(server_, window_, "b");
+    std::this_thread::sleep_for(500ms);  // longer than the cue
+    expectQuickQuit();
+    // The device plays our mono cue on both channels: keep the left one.
+    const std::string both = readFile(output);
+    std::string left;
+    for (size_t i = 0; i + 3 < both.size(); i += 4) {
+        left += both.substr(i, 2);
+    }
+    // Our cue carries a plain 44-byte header; a stretch past the mixer's
+    // first few hundred samples must be in what was played.
+    const std::string cue = readFile(soundsDir() + "/bounce.wav").substr(44);
+    ASSERT_GT(cue.size(), 4000u);
+    EXPECT_NE(left.find(cue.substr(1000, 2000)), std::string::npos) << "the bounce was not heard";
+    expectNoStall("a working disk device");
+}
+
+TEST_F(RobustnessTest, F11HeldAndHammeredWithoutAWindowManagerNeverStalls) {
+    ASSERT_NO_FATAL_FAILURE(start(makeTempDir("f11"), {"SDL_AUDIO_DRIVER=disk",
+                                                       "SDL_AUDIO_DISK_OUTPUT_FILE=/dev/null"}));
+    holdKey(server_, window_, "F11", true);  // the server repeats it
+    std::this_thread::sleep_for(4s);
+    holdKey(server_, window_, "F11", false);
+    runCommand("xdotool windowfocus " + window_ + " key --delay 10 --repeat 300 F11 2>/dev/null",
+               server_.display);
+    started_ = Clock::now() - 1s;
+    expectTitleAdvancing();
+    expectQuickQuit();
+    expectNoStall("F11 held for 4 s, then 300 taps");
+}
+
+TEST_F(RobustnessTest, AWindowGrownPastTheRenderersLimitIsTakenBack) {
+    ASSERT_NO_FATAL_FAILURE(start(makeTempDir("huge"), {"SDL_AUDIO_DRIVER=disk",
+                                                        "SDL_AUDIO_DISK_OUTPUT_FILE=/dev/null"}));
+    runCommand("xdotool windowsize " + window_ + " 32767 32767 2>/dev/null", server_.display);
+    const auto geometry = [&] {
+        return runCommand("xdotool getwindowgeometry " + window_ + " 2>/dev/null", server_.display);
+    };
+    EXPECT_TRUE(waitUntil([&] { return geometry().find("Geometry: 16384x16384") != std::string::npos; },
+                          10s))
+        << geometry();
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(alive()) << "the game died: " << readFile(run_.stderrPath);
+    runCommand("xdotool windowsize " + window_ + " 900 700 2>/dev/null", server_.display);
+    const int before = score();
+    EXPECT_TRUE(waitUntil([&] { return score() > before; }, 5s)) << "the game stopped";
+    expectQuickQuit();
+}
+
+TEST_F(RobustnessTest, AfterAnEvenNumberOfPressesTheWindowIsWindowed) {
+    // Here a window manager answers, so the window really changes; the
+    // answers come as fast as the taps, and the window must end as the last
+    // press left the game, without a stalled frame on the way.
+    const std::string wmDir = makeTempDir("wm");
+    GameRun wm = startProgram({QUARMEL_ANSWERING_WM}, wmDir,
+                              {"DISPLAY=:" + std::to_string(server_.display)});
+    std::this_thread::sleep_for(300ms);
+    ASSERT_NO_FATAL_FAILURE(start(makeTempDir("f11-wm"), {"SDL_AUDIO_DRIVER=disk",
+                                                          "SDL_AUDIO_DISK_OUTPUT_FILE=/dev/null"}));
+    const auto fullscreen = [&] {
+        return runCommand("xprop -id " + window_ + " _NET_WM_STATE 2>/dev/null", server_.display)
+                   .find("_NET_WM_STATE_FULLSCREEN") != std::string::npos;
+    };
+    // Settled: the same answer for half a second.
+    const auto settlesAs = [&](bool wanted) {
+        return waitUntil(
+            [&] {
+                if (fullscreen() != wanted) {
+                    return false;
+                }
+                std::this_thread::sleep_for(500ms);
+                return fullscreen() == wanted;
+            },
+            10s);
+    };
+    pressKeys(server_, window_, "F11");
+    EXPECT_TRUE(settlesAs(true)) << "one press: full screen";
+    runCommand("xdotool windowfocus " + window_ + " key --delay 10 --repeat 299 F11 2>/dev/null",
+               server_.display);
+    EXPECT_TRUE(settlesAs(false)) << "300 presses: windowed";
+    expectQuickQuit();
+    // Full screen here is 1920 by 1200 pixels drawn in software, a slower
+    // frame than any wait for the window manager would leave.
+    expectNoStall("300 taps answered by a window manager", 3 * kLongestGapUs);
+    killGame(wm);
+}
+
+}  // namespace
