@@ -1,0 +1,194 @@
+// The real game heard through a real sound server: PulseAudio, and PipeWire
+// through SDL's own PipeWire back-end, each of our own with a null sink whose
+// monitor is recorded and held against the cue files sample for sample.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "harness.h"
+#include "heard_cues.h"
+#include "sound_server.h"
+
+namespace {
+
+constexpr auto kStartTimeout = 15s;
+constexpr auto kExitTimeout = 10s;
+constexpr std::size_t kRate = 44100;
+constexpr int kBounce = 0;
+constexpr int kHit = 1;
+// A busy machine delays the player's writes now and then: the server then
+// plays a short silence and drops what came late (23 ms at most here).
+constexpr std::size_t kMaxDropout = 1024;
+
+struct Server {
+    const char* name;
+    ServerKind kind;
+    const char* sdlDriver;
+};
+
+constexpr Server kServers[] = {
+    {"pulseaudio", ServerKind::pulseaudio, "pulseaudio"},
+    {"pipewire", ServerKind::pipewire, "pipewire"},
+};
+
+// What one stretch of the recording must be.
+struct Expected {
+    int cue;
+    bool whole;  // else cut off after its start
+};
+
+struct CueCase {
+    const char* name;
+    // Typed after a restart (R), each a tenth of a second after the one before.
+    std::vector<std::string> keyGroups;
+    std::chrono::milliseconds listen;
+    std::vector<Expected> heard;
+};
+
+// The restart empties the arena; its first new ball needs more than a second
+// to reach the floor or a wall, so the keys' cues are heard alone. The last
+// case waits for that ball.
+const CueCase kCases[] = {
+    {"bPlaysTheBounceCue", {"b"}, 400ms, {{kBounce, true}}},
+    {"hPlaysTheHitCue", {"h"}, 500ms, {{kHit, true}}},
+    {"aNewCueCutsOffThePlayingOne", {"h", "b"}, 400ms, {{kHit, false}, {kBounce, true}}},
+    {"mStopsAPlayingCue", {"h", "m"}, 500ms, {{kHit, false}}},
+    // Muted, both keys; then unmuted, B: only that last cue is heard.
+    {"nothingPlaysWhileMuted", {"m b h", "m b"}, 300ms, {{kBounce, true}}},
+    {"aBounceInPlayIsHeard", {}, 2500ms, {{kBounce, true}}},
+};
+
+void PrintTo(const Server& server, std::ostream* os) {
+    *os << server.name;
+}
+
+void PrintTo(const CueCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+using Param = std::tuple<Server, CueCase>;
+
+class HeardThroughAServerTest : public testing::TestWithParam<Param> {
+   protected:
+    void SetUp() override {
+        dir_ = makeTempDir(std::string("pulse-") + std::get<0>(GetParam()).name);
+        sound_ = startSoundServer(std::get<0>(GetParam()).kind, dir_ + "/server");
+        ASSERT_FALSE(sound_.processes.empty());
+        x_ = startXServer();
+        ASSERT_GE(x_.display, 0);
+    }
+    void TearDown() override {
+        killGame(game_);
+        stopRecording(recording_);
+        stopXServer(x_);
+        stopSoundServer(sound_);
+    }
+
+    bool soundAfter(std::size_t mark) {
+        const std::vector<std::int16_t> sofar = recordedSoFar(recording_);
+        return std::any_of(sofar.begin() + std::min(mark, sofar.size()), sofar.end(),
+                           [](std::int16_t s) { return s != 0; });
+    }
+
+    std::string dir_;
+    SoundServer sound_;
+    XServer x_;
+    Recording recording_;
+    GameRun game_;
+};
+
+TEST_P(HeardThroughAServerTest, RecordingHoldsTheCues) {
+    const Server& server = std::get<0>(GetParam());
+    const CueCase& c = std::get<1>(GetParam());
+    const std::vector<CueFile> cues = ourCues();
+
+    const std::string gameDir = dir_ + "/game";
+    std::filesystem::create_directories(gameDir);
+    std::filesystem::copy(soundsDir(), gameDir + "/sounds");
+    recording_ = startRecording(sound_, dir_ + "/recording.raw");
+    std::vector<std::string> env = sound_.clientEnv;
+    env.insert(env.end(), {"DISPLAY=:" + std::to_string(x_.display), "SDL_VIDEO_DRIVER=x11",
+                           std::string("SDL_AUDIO_DRIVER=") + server.sdlDriver});
+    game_ = startGame(gameDir, env);
+    const std::string window = findGameWindow(x_, game_);
+    ASSERT_FALSE(window.empty()) << "no window; stderr: " << readFile(game_.stderrPath);
+    ASSERT_TRUE(waitUntil(
+        [&] { return windowTitle(x_, window).rfind("Quarmel Dodge  |  Score: ", 0) == 0; },
+        kStartTimeout));
+
+    // The device opens a little after the first frame: B until it is heard.
+    bool heardProbe = false;
+    for (int tries = 0; tries < 20 && !heardProbe; ++tries) {
+        const std::size_t before = recordedFrames(recording_);
+        pressKeys(x_, window, "b");
+        heardProbe = waitUntil([&] { return soundAfter(before); }, 400ms);
+    }
+    ASSERT_TRUE(heardProbe) << "no sound from the game; stderr: " << readFile(game_.stderrPath);
+    // Past the probe's cue and whatever was still on its way.
+    std::this_thread::sleep_for(300ms);
+    const std::size_t mark = recordedFrames(recording_);
+
+    pressKeys(x_, window, "r");
+    for (const std::string& keys : c.keyGroups) {
+        pressKeys(x_, window, keys);
+        std::this_thread::sleep_for(100ms);
+    }
+    std::this_thread::sleep_for(c.listen);
+    pressKeys(x_, window, "Escape");
+    EXPECT_EQ(waitForExit(game_, kExitTimeout), 0);
+    const std::vector<std::int16_t> recorded = stopRecording(recording_);
+
+    const std::vector<HeardCue> heard = joinDropouts(heardCues(recorded, cues, mark), kMaxDropout);
+    const std::string report = describe(heard, cues);
+    std::printf("%s, %s: from sample %zu of %zu:\n%s", server.name, c.name, mark, recorded.size(),
+                report.c_str());
+    // A ball in play bounces again and again: only its first bounce counts.
+    const std::size_t count = c.keyGroups.empty() ? std::min<std::size_t>(heard.size(), 1)
+                                                  : heard.size();
+    ASSERT_EQ(count, c.heard.size()) << report;
+    for (std::size_t i = 0; i < c.heard.size(); ++i) {
+        const HeardCue& h = heard[i];
+        SCOPED_TRACE("stretch " + std::to_string(i) + "\n" + report);
+        EXPECT_EQ(h.cue, c.heard[i].cue);
+        EXPECT_EQ(reachesItsEnd(h, cues), c.heard[i].whole);
+        if (h.cue < 0) {
+            continue;
+        }
+        // Every sample the same as in the file, but for a dropout or two.
+        const std::size_t lost = lostAtStart(h, cues) + h.lost;
+        EXPECT_LE(lostAtStart(h, cues), kMaxDropout);
+        EXPECT_LE(lost, cues[h.cue].samples.size() / 10);
+        if (i > 0 && !c.heard[i - 1].whole) {
+            // The new cue starts where the old one was cut: at once, unless
+            // its own first period came late.
+            const std::size_t cut = heard[i - 1].end;
+            const std::size_t start = h.at - std::min(h.at, h.from);
+            EXPECT_TRUE(lost > 0 ? h.at >= cut && h.at - cut <= 2 * kMaxDropout : start == cut)
+                << "cut at " << cut << ", next cue starts at " << start;
+        }
+    }
+    if (c.keyGroups.empty()) {
+        for (const HeardCue& h : heard) {
+            EXPECT_EQ(h.cue, kBounce) << report;
+        }
+        EXPECT_GE(heard[0].at - mark, kRate) << "a bounce before the ball could reach a wall\n"
+                                             << report;
+    }
+}
+
+std::string caseName(const testing::TestParamInfo<Param>& info) {
+    return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HeardThroughAServerTest,
+                         testing::Combine(testing::ValuesIn(kServers), testing::ValuesIn(kCases)),
+                         caseName);
+
+}  // namespace
