@@ -151,6 +151,14 @@ std::size_t lostAtStart(const HeardCue& heard, const std::vector<CueFile>& cues)
     return heard.from > first ? heard.from - first : 0;
 }
 
+std::size_t lostAtEnd(const HeardCue& heard, const std::vector<CueFile>& cues) {
+    if (heard.cue < 0) {
+        return 0;
+    }
+    const std::size_t last = endOfSound(cues[static_cast<std::size_t>(heard.cue)].samples);
+    return heard.to < last ? last - heard.to : 0;
+}
+
 bool reachesItsEnd(const HeardCue& heard, const std::vector<CueFile>& cues) {
     return heard.cue >= 0 && heard.to >= endOfSound(cues[static_cast<std::size_t>(heard.cue)].samples);
 }

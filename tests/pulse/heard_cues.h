@@ -48,6 +48,8 @@ std::vector<HeardCue> joinDropouts(const std::vector<HeardCue>& heard, std::size
 
 // The cue samples between the cue's first sound and the stretch's start.
 std::size_t lostAtStart(const HeardCue& heard, const std::vector<CueFile>& cues);
+// The cue samples between the stretch's end and the cue's last sound.
+std::size_t lostAtEnd(const HeardCue& heard, const std::vector<CueFile>& cues);
 // True when the stretch goes on to its cue's last sound, i.e. was not cut off.
 bool reachesItsEnd(const HeardCue& heard, const std::vector<CueFile>& cues);
 
