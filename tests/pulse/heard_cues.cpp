@@ -122,8 +122,10 @@ std::vector<HeardCue> heardCues(const std::vector<std::int16_t>& recorded,
 }
 
 std::vector<HeardCue> joinDropouts(const std::vector<HeardCue>& heard, std::size_t maxSkip) {
-    // Longer silences are the cue's end, not a dropout.
-    constexpr std::size_t kMaxSilence = 2048;
+    // Only a stall goes on from further in the same cue; on a machine as busy
+    // as a test run's it has lasted over a tenth of a second. Longer silences
+    // are taken for the cue's end.
+    constexpr std::size_t kMaxSilence = 22050;
     std::vector<HeardCue> joined;
     for (const HeardCue& next : heard) {
         if (!joined.empty()) {

@@ -42,8 +42,9 @@ std::vector<HeardCue> heardCues(const std::vector<std::int16_t>& recorded,
                                 const std::vector<CueFile>& cues, std::size_t begin = 0,
                                 std::size_t end = SIZE_MAX);
 
-// Joins stretches of one cue that a dropout split: a short silence, then the
-// same cue further on, with at most maxSkip cue samples missing.
+// Joins stretches of one cue that a dropout split: a silence of up to half a
+// second, then the same cue further on, with at most maxSkip cue samples
+// missing.
 std::vector<HeardCue> joinDropouts(const std::vector<HeardCue>& heard, std::size_t maxSkip);
 
 // The cue samples between the cue's first sound and the stretch's start.
