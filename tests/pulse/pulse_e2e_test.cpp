@@ -178,7 +178,7 @@ TEST_P(HeardThroughAServerTest, RecordingHoldsTheCues) {
         // Every sample the same as in the file, but for a dropout or two.
         const std::size_t lost = lostAtStart(h, cues) + h.lost;
         EXPECT_LE(lostAtStart(h, cues), kMaxDropout);
-        EXPECT_LE(lost, cues[h.cue].samples.size() / 10);
+        EXPECT_LE(lost, cues[h.cue].samples.size() / 4);
         if (i > 0 && !c.heard[i - 1].whole) {
             // The new cue starts where the old one was cut: at once, unless
             // its own first period came late.

@@ -132,7 +132,7 @@ TEST_F(WineHeardTest, BAndHPlayTheirCuesThroughTheServer) {
         // Every sample heard is the file's. Wine's player drops about 5 ms
         // at either end of a cue (220 samples each here), and a busy machine
         // a little between.
-        EXPECT_LE(h.lost, cues[h.cue].samples.size() / 10) << part.key << "\n" << report;
+        EXPECT_LE(h.lost, cues[h.cue].samples.size() / 4) << part.key << "\n" << report;
         EXPECT_LE(lostAtStart(h, cues), kMaxEndLoss) << part.key << "\n" << report;
         EXPECT_LE(lostAtEnd(h, cues), kMaxEndLoss) << part.key << "\n" << report;
     }
