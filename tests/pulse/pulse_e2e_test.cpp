@@ -141,7 +141,9 @@ TEST_P(HeardThroughAServerTest, RecordingHoldsTheCues) {
     for (int tries = 0; tries < 20 && !heardProbe; ++tries) {
         const std::size_t before = recordedFrames(recording_);
         pressKeys(x_, window, "b");
-        heardProbe = waitUntil([&] { return soundAfter(before); }, 400ms);
+        // Long enough for a busy machine, so that no second press is still on
+        // its way when the first is heard.
+        heardProbe = waitUntil([&] { return soundAfter(before); }, 1500ms);
     }
     ASSERT_TRUE(heardProbe) << "no sound from the game; stderr: " << readFile(game_.stderrPath);
     // Past the probe's cue and whatever was still on its way.
@@ -163,10 +165,22 @@ TEST_P(HeardThroughAServerTest, RecordingHoldsTheCues) {
     const std::string report = describe(heard, cues);
     std::printf("%s, %s: from sample %zu of %zu:\n%s", server.name, c.name, mark, recorded.size(),
                 report.c_str());
-    // A ball in play bounces again and again: only its first bounce counts.
-    const std::size_t count = c.keyGroups.empty() ? std::min<std::size_t>(heard.size(), 1)
-                                                  : heard.size();
-    ASSERT_EQ(count, c.heard.size()) << report;
+    if (c.keyGroups.empty()) {
+        // A ball in play bounces again and again, and a bounce may cut off
+        // the one before: at least one whole bounce, and bounces only.
+        ASSERT_FALSE(heard.empty()) << "no bounce heard";
+        EXPECT_GE(heard[0].at - mark, kRate) << "a bounce before the ball could reach a wall\n"
+                                             << report;
+        EXPECT_TRUE(std::any_of(heard.begin(), heard.end(),
+                                [&](const HeardCue& h) { return reachesItsEnd(h, cues); }))
+            << report;
+        for (const HeardCue& h : heard) {
+            EXPECT_EQ(h.cue, kBounce) << report;
+            EXPECT_LE(lostAtStart(h, cues), kMaxDropout) << report;
+        }
+        return;
+    }
+    ASSERT_EQ(heard.size(), c.heard.size()) << report;
     for (std::size_t i = 0; i < c.heard.size(); ++i) {
         const HeardCue& h = heard[i];
         SCOPED_TRACE("stretch " + std::to_string(i) + "\n" + report);
@@ -187,13 +201,6 @@ TEST_P(HeardThroughAServerTest, RecordingHoldsTheCues) {
             EXPECT_TRUE(lost > 0 ? h.at >= cut && h.at - cut <= kRate / 2 : start == cut)
                 << "cut at " << cut << ", next cue starts at " << start;
         }
-    }
-    if (c.keyGroups.empty()) {
-        for (const HeardCue& h : heard) {
-            EXPECT_EQ(h.cue, kBounce) << report;
-        }
-        EXPECT_GE(heard[0].at - mark, kRate) << "a bounce before the ball could reach a wall\n"
-                                             << report;
     }
 }
 

@@ -101,7 +101,7 @@ TEST_F(WineHeardTest, BAndHPlayTheirCuesThroughTheServer) {
     for (int tries = 0; tries < 20 && !heardProbe; ++tries) {
         const std::size_t before = recordedFrames(recording_);
         sendKeysToWindow(x_, window_, "b");
-        heardProbe = waitUntil([&] { return soundAfter(before); }, 500ms);
+        heardProbe = waitUntil([&] { return soundAfter(before); }, 1500ms);
     }
     ASSERT_TRUE(heardProbe) << "nothing heard from the game under Wine";
     waitForQuiet(300ms);
