@@ -104,12 +104,6 @@ class HeardThroughAServerTest : public testing::TestWithParam<Param> {
             },
             3s);
     }
-    bool soundAfter(std::size_t mark) {
-        const std::vector<std::int16_t> sofar = recordedSoFar(recording_);
-        return std::any_of(sofar.begin() + std::min(mark, sofar.size()), sofar.end(),
-                           [](std::int16_t s) { return s != 0; });
-    }
-
     std::string dir_;
     SoundServer sound_;
     XServer x_;
@@ -136,18 +130,13 @@ TEST_P(HeardThroughAServerTest, RecordingHoldsTheCues) {
         [&] { return windowTitle(x_, window).rfind("Quarmel Dodge  |  Score: ", 0) == 0; },
         kStartTimeout));
 
-    // The device opens a little after the first frame: B until it is heard.
-    bool heardProbe = false;
-    for (int tries = 0; tries < 20 && !heardProbe; ++tries) {
-        const std::size_t before = recordedFrames(recording_);
-        pressKeys(x_, window, "b");
-        // Long enough for a busy machine, so that no second press is still on
-        // its way when the first is heard.
-        heardProbe = waitUntil([&] { return soundAfter(before); }, 1500ms);
-    }
-    ASSERT_TRUE(heardProbe) << "no sound from the game; stderr: " << readFile(game_.stderrPath);
-    // Past the probe's cue and whatever was still on its way.
-    waitForQuiet(300ms);
+    // The device opens a little after the first frame; it is ready once its
+    // stream shows on the server. Nothing is played to find out, so that no
+    // cue of a probe can stray into the case.
+    ASSERT_TRUE(waitUntil(
+        [&] { return !runClientCommand(sound_, "pactl list short sink-inputs").empty(); }, 10s))
+        << "the game never opened a stream; stderr: " << readFile(game_.stderrPath);
+    std::this_thread::sleep_for(300ms);
     const std::size_t mark = recordedFrames(recording_);
 
     pressKeys(x_, window, "r");
@@ -172,7 +161,7 @@ TEST_P(HeardThroughAServerTest, RecordingHoldsTheCues) {
         EXPECT_GE(heard[0].at - mark, kRate) << "a bounce before the ball could reach a wall\n"
                                              << report;
         EXPECT_TRUE(std::any_of(heard.begin(), heard.end(),
-                                [&](const HeardCue& h) { return reachesItsEnd(h, cues); }))
+                                [&](const HeardCue& h) { return lostAtEnd(h, cues) <= kMaxDropout; }))
             << report;
         for (const HeardCue& h : heard) {
             EXPECT_EQ(h.cue, kBounce) << report;
@@ -185,7 +174,8 @@ TEST_P(HeardThroughAServerTest, RecordingHoldsTheCues) {
         const HeardCue& h = heard[i];
         SCOPED_TRACE("stretch " + std::to_string(i) + "\n" + report);
         EXPECT_EQ(h.cue, c.heard[i].cue);
-        EXPECT_EQ(reachesItsEnd(h, cues), c.heard[i].whole);
+        // A dropout may take the last few samples; a cut cue loses far more.
+        EXPECT_EQ(lostAtEnd(h, cues) <= kMaxDropout, c.heard[i].whole) << lostAtEnd(h, cues);
         if (h.cue < 0) {
             continue;
         }

@@ -141,6 +141,12 @@ Recording startRecording(const SoundServer& server, const std::string& path) {
          "exec parec -d cap.monitor --raw --format=s16le --rate=" + std::to_string(kSinkRate) +
              " --channels=2 --latency-msec=50 > " + shellQuoted(path)},
         workDir, server.clientEnv);
+    // On a busy machine the recorder may take a second or two to get going;
+    // until then nothing heard would be kept.
+    if (!waitUntil([&] { return recordedFrames(recording) > 0; }, 10s)) {
+        ADD_FAILURE() << "the recorder wrote nothing; its stderr: "
+                      << readFile(recording.recorder.stderrPath);
+    }
     return recording;
 }
 

@@ -34,6 +34,7 @@ struct Recording {
     std::string path;
 };
 
+// Returns once the first samples are in the file.
 Recording startRecording(const SoundServer& server, const std::string& path);
 // Frames written so far.
 std::size_t recordedFrames(const Recording& recording);
