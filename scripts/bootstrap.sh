@@ -7,6 +7,7 @@
 #   scripts/bootstrap.sh [--test]
 #
 # --test adds what the tests need: GoogleTest, Xvfb, xdotool, ImageMagick,
+# PulseAudio and PipeWire (with its session manager and a session bus),
 # and the Windows cross toolchain (MinGW-w64) with Wine.
 #
 # SDL3: a system SDL3 is used where CMake can find one. Otherwise SDL3 is built
