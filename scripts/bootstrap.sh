@@ -7,6 +7,7 @@
 #   scripts/bootstrap.sh [--test]
 #
 # --test adds what the tests need: GoogleTest, Xvfb, xdotool, ImageMagick,
+# PulseAudio and PipeWire (with its session manager and a session bus),
 # and the Windows cross toolchain (MinGW-w64) with Wine.
 #
 # SDL3: a system SDL3 is used where CMake can find one. Otherwise SDL3 is built
@@ -40,6 +41,7 @@ build_packages=(cmake ninja-build g++ pkg-config xz-utils libgl-dev libegl-dev
     libwayland-dev wayland-protocols libdecor-0-dev libdecor-0-plugin-1-cairo dpkg-dev)
 test_packages=(libgtest-dev libbenchmark-dev googletest xvfb xdotool imagemagick
     g++-mingw-w64-x86-64-posix wine wine64 weston pulseaudio pulseaudio-utils
+    pipewire pipewire-pulse wireplumber dbus-daemon
     lintian desktop-file-utils appstream icoutils clang libclang-rt-14-dev x11-utils file)
 
 packages=("${build_packages[@]}")

@@ -1,0 +1,205 @@
+// The real game heard through a real sound server: PulseAudio, and PipeWire
+// through SDL's own PipeWire back-end, each of our own with a null sink whose
+// monitor is recorded and held against the cue files sample for sample.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "harness.h"
+#include "heard_cues.h"
+#include "sound_server.h"
+
+namespace {
+
+constexpr auto kStartTimeout = 15s;
+constexpr auto kExitTimeout = 10s;
+constexpr std::size_t kRate = 44100;
+constexpr int kBounce = 0;
+constexpr int kHit = 1;
+// A busy machine delays the player's writes now and then: the server then
+// plays silence and then drops what came late (up to 23 ms of the cue here).
+constexpr std::size_t kMaxDropout = 1024;
+
+struct Server {
+    const char* name;
+    ServerKind kind;
+    const char* sdlDriver;
+};
+
+constexpr Server kServers[] = {
+    {"pulseaudio", ServerKind::pulseaudio, "pulseaudio"},
+    {"pipewire", ServerKind::pipewire, "pipewire"},
+};
+
+// What one stretch of the recording must be.
+struct Expected {
+    int cue;
+    bool whole;  // else cut off after its start
+};
+
+struct CueCase {
+    const char* name;
+    // Typed after a restart (R), each a tenth of a second after the one before.
+    std::vector<std::string> keyGroups;
+    std::chrono::milliseconds listen;
+    std::vector<Expected> heard;
+};
+
+// The restart empties the arena; its first new ball needs more than a second
+// to reach the floor or a wall, so the keys' cues are heard alone. The last
+// case waits for that ball.
+const CueCase kCases[] = {
+    {"bPlaysTheBounceCue", {"b"}, 400ms, {{kBounce, true}}},
+    {"hPlaysTheHitCue", {"h"}, 500ms, {{kHit, true}}},
+    {"aNewCueCutsOffThePlayingOne", {"h", "b"}, 400ms, {{kHit, false}, {kBounce, true}}},
+    {"mStopsAPlayingCue", {"h", "m"}, 500ms, {{kHit, false}}},
+    // Muted, both keys; then unmuted, B: only that last cue is heard.
+    {"nothingPlaysWhileMuted", {"m b h", "m b"}, 300ms, {{kBounce, true}}},
+    {"aBounceInPlayIsHeard", {}, 2500ms, {{kBounce, true}}},
+};
+
+void PrintTo(const Server& server, std::ostream* os) {
+    *os << server.name;
+}
+
+void PrintTo(const CueCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+using Param = std::tuple<Server, CueCase>;
+
+class HeardThroughAServerTest : public testing::TestWithParam<Param> {
+   protected:
+    void SetUp() override {
+        dir_ = makeTempDir(std::string("pulse-") + std::get<0>(GetParam()).name);
+        sound_ = startSoundServer(std::get<0>(GetParam()).kind, dir_ + "/server");
+        ASSERT_FALSE(sound_.processes.empty());
+        x_ = startXServer();
+        ASSERT_GE(x_.display, 0);
+    }
+    void TearDown() override {
+        killGame(game_);
+        stopRecording(recording_);
+        stopXServer(x_);
+        stopSoundServer(sound_);
+    }
+
+    // Waits until the recording's last stretch of the given length is silent:
+    // a late cue, on a busy machine, is then all in.
+    void waitForQuiet(std::chrono::milliseconds quiet) {
+        const std::size_t frames = static_cast<std::size_t>(quiet.count()) * 44100 / 1000;
+        waitUntil(
+            [&] {
+                const std::vector<std::int16_t> sofar = recordedSoFar(recording_);
+                return sofar.size() >= frames &&
+                       std::all_of(sofar.end() - static_cast<std::ptrdiff_t>(frames), sofar.end(),
+                                   [](std::int16_t s) { return s == 0; });
+            },
+            3s);
+    }
+    std::string dir_;
+    SoundServer sound_;
+    XServer x_;
+    Recording recording_;
+    GameRun game_;
+};
+
+TEST_P(HeardThroughAServerTest, RecordingHoldsTheCues) {
+    const Server& server = std::get<0>(GetParam());
+    const CueCase& c = std::get<1>(GetParam());
+    const std::vector<CueFile> cues = ourCues();
+
+    const std::string gameDir = dir_ + "/game";
+    std::filesystem::create_directories(gameDir);
+    std::filesystem::copy(soundsDir(), gameDir + "/sounds");
+    recording_ = startRecording(sound_, dir_ + "/recording.raw");
+    std::vector<std::string> env = sound_.clientEnv;
+    env.insert(env.end(), {"DISPLAY=:" + std::to_string(x_.display), "SDL_VIDEO_DRIVER=x11",
+                           std::string("SDL_AUDIO_DRIVER=") + server.sdlDriver});
+    game_ = startGame(gameDir, env);
+    const std::string window = findGameWindow(x_, game_);
+    ASSERT_FALSE(window.empty()) << "no window; stderr: " << readFile(game_.stderrPath);
+    ASSERT_TRUE(waitUntil(
+        [&] { return windowTitle(x_, window).rfind("Quarmel Dodge  |  Score: ", 0) == 0; },
+        kStartTimeout));
+
+    // The device opens a little after the first frame; it is ready once its
+    // stream shows on the server. Nothing is played to find out, so that no
+    // cue of a probe can stray into the case.
+    ASSERT_TRUE(waitUntil(
+        [&] { return !runClientCommand(sound_, "pactl list short sink-inputs").empty(); }, 10s))
+        << "the game never opened a stream; stderr: " << readFile(game_.stderrPath);
+    std::this_thread::sleep_for(300ms);
+    const std::size_t mark = recordedFrames(recording_);
+
+    pressKeys(x_, window, "r");
+    for (const std::string& keys : c.keyGroups) {
+        pressKeys(x_, window, keys);
+        std::this_thread::sleep_for(100ms);
+    }
+    std::this_thread::sleep_for(c.listen);
+    waitForQuiet(200ms);
+    pressKeys(x_, window, "Escape");
+    EXPECT_EQ(waitForExit(game_, kExitTimeout), 0);
+    const std::vector<std::int16_t> recorded = stopRecording(recording_);
+
+    const std::vector<HeardCue> heard = joinDropouts(heardCues(recorded, cues, mark), kMaxDropout);
+    const std::string report = describe(heard, cues);
+    std::printf("%s, %s: from sample %zu of %zu:\n%s", server.name, c.name, mark, recorded.size(),
+                report.c_str());
+    if (c.keyGroups.empty()) {
+        // A ball in play bounces again and again, and a bounce may cut off
+        // the one before: at least one whole bounce, and bounces only.
+        ASSERT_FALSE(heard.empty()) << "no bounce heard";
+        EXPECT_GE(heard[0].at - mark, kRate) << "a bounce before the ball could reach a wall\n"
+                                             << report;
+        EXPECT_TRUE(std::any_of(heard.begin(), heard.end(),
+                                [&](const HeardCue& h) { return lostAtEnd(h, cues) <= kMaxDropout; }))
+            << report;
+        for (const HeardCue& h : heard) {
+            EXPECT_EQ(h.cue, kBounce) << report;
+            EXPECT_LE(lostAtStart(h, cues), kMaxDropout) << report;
+        }
+        return;
+    }
+    ASSERT_EQ(heard.size(), c.heard.size()) << report;
+    for (std::size_t i = 0; i < c.heard.size(); ++i) {
+        const HeardCue& h = heard[i];
+        SCOPED_TRACE("stretch " + std::to_string(i) + "\n" + report);
+        EXPECT_EQ(h.cue, c.heard[i].cue);
+        // A dropout may take the last few samples; a cut cue loses far more.
+        EXPECT_EQ(lostAtEnd(h, cues) <= kMaxDropout, c.heard[i].whole) << lostAtEnd(h, cues);
+        if (h.cue < 0) {
+            continue;
+        }
+        // Every sample the same as in the file, but for a dropout or two.
+        const std::size_t lost = lostAtStart(h, cues) + h.lost;
+        EXPECT_LE(lostAtStart(h, cues), kMaxDropout);
+        EXPECT_LE(lost, cues[h.cue].samples.size() / 4);
+        if (i > 0 && !c.heard[i - 1].whole) {
+            // The new cue starts where the old one was cut: at once, unless
+            // its own first period came late.
+            const std::size_t cut = heard[i - 1].end;
+            const std::size_t start = h.at - std::min(h.at, h.from);
+            EXPECT_TRUE(lost > 0 ? h.at >= cut && h.at - cut <= kRate / 2 : start == cut)
+                << "cut at " << cut << ", next cue starts at " << start;
+        }
+    }
+}
+
+std::string caseName(const testing::TestParamInfo<Param>& info) {
+    return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HeardThroughAServerTest,
+                         testing::Combine(testing::ValuesIn(kServers), testing::ValuesIn(kCases)),
+                         caseName);
+
+}  // namespace

@@ -1,0 +1,186 @@
+#include "sound_server.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+// The sink runs at the cues' own rate, so that nothing is resampled on the
+// way and the recording can be held against the files sample for sample.
+constexpr int kSinkRate = 44100;
+
+const char* const kPipeWireConfig = R"(context.properties = {
+    default.clock.rate = 44100
+    default.clock.allowed-rates = [ 44100 ]
+}
+context.objects = [
+    { factory = adapter
+      args = {
+          factory.name     = support.null-audio-sink
+          node.name        = cap
+          node.description = "Capture"
+          media.class      = Audio/Sink
+          audio.position   = [ FL FR ]
+          audio.rate       = 44100
+          object.linger    = true
+      }
+    }
+]
+)";
+
+std::string shellQuoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+// Each process gets a folder of its own for its stderr.
+GameRun startIn(SoundServer& server, const std::string& name, const std::vector<std::string>& argv,
+                const std::vector<std::string>& env) {
+    const std::string workDir = server.dir + "/" + name;
+    std::filesystem::create_directories(workDir);
+    GameRun run = startProgram(argv, workDir, env);
+    server.processes.push_back(run);
+    return run;
+}
+
+std::string logsOf(const SoundServer& server) {
+    std::string logs;
+    for (const GameRun& run : server.processes) {
+        logs += run.stderrPath + ":\n" + readFile(run.stderrPath) + "\n";
+    }
+    return logs;
+}
+
+}  // namespace
+
+SoundServer startSoundServer(ServerKind kind, const std::string& dir) {
+    SoundServer server;
+    server.kind = kind;
+    server.dir = dir;
+    const std::string runtime = dir + "/run";
+    std::filesystem::create_directories(runtime);
+    std::filesystem::create_directories(dir + "/home");
+    chmod(runtime.c_str(), 0700);
+    // Nothing of the machine's own: no display, no session bus, no server
+    // named by the caller's environment.
+    server.clientEnv = {"XDG_RUNTIME_DIR=" + runtime, "HOME=" + dir + "/home",
+                        "XDG_CONFIG_HOME=" + dir + "/config", "PULSE_SERVER=unix:" + runtime +
+                        "/pulse/native", "PIPEWIRE_RUNTIME_DIR=" + runtime, "PIPEWIRE_REMOTE=",
+                        "DBUS_SESSION_BUS_ADDRESS=unix:path=" + dir + "/bus"};
+    std::vector<std::string> env = server.clientEnv;
+    env.insert(env.end(), {"DISPLAY=", "WAYLAND_DISPLAY=", "PULSE_SERVER="});
+
+    if (kind == ServerKind::pulseaudio) {
+        startIn(server, "pulseaudio",
+                {"pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n",
+                 "--load=module-null-sink sink_name=cap rate=" + std::to_string(kSinkRate),
+                 "--load=module-native-protocol-unix"},
+                env);
+    } else {
+        std::filesystem::create_directories(dir + "/config/pipewire/pipewire.conf.d");
+        std::ofstream(dir + "/config/pipewire/pipewire.conf.d/cap.conf") << kPipeWireConfig;
+        // The session manager wants a session bus; a private one.
+        startIn(server, "dbus",
+                {"dbus-daemon", "--session", "--nofork", "--nopidfile",
+                 "--address=unix:path=" + dir + "/bus"},
+                env);
+        waitUntil([&] { return std::filesystem::exists(dir + "/bus"); }, 5s);
+        startIn(server, "pipewire", {"pipewire"}, env);
+        waitUntil([&] { return std::filesystem::exists(runtime + "/pipewire-0"); }, 5s);
+        startIn(server, "wireplumber", {"wireplumber"}, env);
+        startIn(server, "pipewire-pulse", {"pipewire-pulse"}, env);
+    }
+    // Ready once a client sees the null sink as its default: under PipeWire
+    // that needs the session manager too.
+    const bool ready = waitUntil(
+        [&] {
+            return runClientCommand(server, "pactl info 2>/dev/null").find("Default Sink: cap\n") !=
+                   std::string::npos;
+        },
+        10s);
+    if (!ready) {
+        ADD_FAILURE() << "the sound server did not come up; its logs:\n" << logsOf(server);
+        stopSoundServer(server);
+    }
+    return server;
+}
+
+void stopSoundServer(SoundServer& server) {
+    for (auto run = server.processes.rbegin(); run != server.processes.rend(); ++run) {
+        if (run->pid > 0) {
+            kill(run->pid, SIGTERM);
+            waitForExit(*run, 3s);
+        }
+    }
+    server.processes.clear();
+}
+
+std::string runClientCommand(const SoundServer& server, const std::string& command) {
+    std::string line = "env";
+    for (const std::string& setting : server.clientEnv) {
+        line += " " + shellQuoted(setting);
+    }
+    return runCommand(line + " sh -c " + shellQuoted(command));
+}
+
+Recording startRecording(const SoundServer& server, const std::string& path) {
+    Recording recording;
+    recording.path = path;
+    const std::string workDir = path + ".d";
+    std::filesystem::create_directories(workDir);
+    // parec writes raw samples only to its standard output.
+    recording.recorder = startProgram(
+        {"sh", "-c",
+         "exec parec -d cap.monitor --raw --format=s16le --rate=" + std::to_string(kSinkRate) +
+             " --channels=2 --latency-msec=50 > " + shellQuoted(path)},
+        workDir, server.clientEnv);
+    // On a busy machine the recorder may take a second or two to get going;
+    // until then nothing heard would be kept.
+    if (!waitUntil([&] { return recordedFrames(recording) > 0; }, 10s)) {
+        ADD_FAILURE() << "the recorder wrote nothing; its stderr: "
+                      << readFile(recording.recorder.stderrPath);
+    }
+    return recording;
+}
+
+std::size_t recordedFrames(const Recording& recording) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(recording.path, error);
+    return error ? 0 : static_cast<std::size_t>(size / 4);
+}
+
+namespace {
+
+std::vector<std::int16_t> channelOf(const std::string& bytes, std::size_t channel) {
+    std::vector<std::int16_t> samples;
+    samples.reserve(bytes.size() / 4);
+    for (std::size_t i = channel * 2; i + 1 < bytes.size(); i += 4) {
+        samples.push_back(static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
+                                                    static_cast<std::uint8_t>(bytes[i + 1]) << 8));
+    }
+    return samples;
+}
+
+}  // namespace
+
+std::vector<std::int16_t> recordedSoFar(const Recording& recording) {
+    return channelOf(readFile(recording.path), 0);
+}
+
+std::vector<std::int16_t> stopRecording(Recording& recording) {
+    if (recording.recorder.pid > 0) {
+        kill(recording.recorder.pid, SIGTERM);
+        waitForExit(recording.recorder, 3s);
+    }
+    const std::string bytes = readFile(recording.path);
+    const std::vector<std::int16_t> left = channelOf(bytes, 0);
+    EXPECT_EQ(left, channelOf(bytes, 1)) << "the left and right channels differ";
+    return left;
+}

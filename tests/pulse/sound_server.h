@@ -1,0 +1,45 @@
+// A sound server of our own, never the machine's: PulseAudio, or PipeWire
+// with its session manager and its PulseAudio service, each with one null
+// sink named "cap" whose monitor is recorded with parec.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+enum class ServerKind { pulseaudio, pipewire };
+
+struct SoundServer {
+    ServerKind kind = ServerKind::pulseaudio;
+    std::string dir;
+    std::vector<GameRun> processes;  // in the order started
+    // What a client needs so that it finds this server and no other.
+    std::vector<std::string> clientEnv;
+};
+
+// Starts the server in dir (its runtime folder, home and configuration live
+// there) and waits until "cap" is its default sink. On failure it adds a
+// test failure and returns a server without processes.
+SoundServer startSoundServer(ServerKind kind, const std::string& dir);
+void stopSoundServer(SoundServer& server);
+// A shell command run as a client of the server; its standard output.
+std::string runClientCommand(const SoundServer& server, const std::string& command);
+
+// A recording of the sink's monitor: 16-bit stereo at 44.1 kHz, in a file.
+struct Recording {
+    GameRun recorder;
+    std::string path;
+};
+
+// Returns once the first samples are in the file.
+Recording startRecording(const SoundServer& server, const std::string& path);
+// Frames written so far.
+std::size_t recordedFrames(const Recording& recording);
+// The left channel so far (the cues are mono, played alike on both channels).
+std::vector<std::int16_t> recordedSoFar(const Recording& recording);
+// Stops the recorder and returns the left channel; a failure is added if the
+// two channels differ.
+std::vector<std::int16_t> stopRecording(Recording& recording);

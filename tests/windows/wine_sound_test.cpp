@@ -1,0 +1,143 @@
+// The Windows build's cues, played by the Windows sound player under Wine,
+// heard through a PulseAudio server of the test's own and held against the
+// cue files sample for sample.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "harness.h"
+#include "heard_cues.h"
+#include "sound_server.h"
+
+namespace {
+
+constexpr auto kWineStart = 60s;
+constexpr auto kWineExit = 30s;
+constexpr int kBounce = 0;
+constexpr int kHit = 1;
+constexpr std::size_t kMaxDropout = 1024;
+constexpr std::size_t kMaxEndLoss = 512;
+
+void stopWineServer() {
+    runCommand("wineserver -k 2>/dev/null; wineserver -w 2>/dev/null");
+}
+
+class WineHeardTest : public testing::Test {
+   protected:
+    void SetUp() override {
+        ASSERT_NE(std::getenv("WINEPREFIX"), nullptr)
+            << "run through CTest, which makes the prefix";
+        stopWineServer();
+        dir_ = makeTempDir("wine-heard");
+        sound_ = startSoundServer(ServerKind::pulseaudio, dir_ + "/server");
+        ASSERT_FALSE(sound_.processes.empty());
+        x_ = startXServer();
+        ASSERT_GE(x_.display, 0);
+    }
+    void TearDown() override {
+        killGame(game_);
+        stopWineServer();
+        stopRecording(recording_);
+        stopXServer(x_);
+        stopSoundServer(sound_);
+    }
+    // Waits until the recording's last stretch of the given length is silent:
+    // a late cue, on a busy machine, is then all in.
+    void waitForQuiet(std::chrono::milliseconds quiet) {
+        const std::size_t frames = static_cast<std::size_t>(quiet.count()) * 44100 / 1000;
+        waitUntil(
+            [&] {
+                const std::vector<std::int16_t> sofar = recordedSoFar(recording_);
+                return sofar.size() >= frames &&
+                       std::all_of(sofar.end() - static_cast<std::ptrdiff_t>(frames), sofar.end(),
+                                   [](std::int16_t s) { return s == 0; });
+            },
+            3s);
+    }
+    bool soundAfter(std::size_t mark) {
+        const std::vector<std::int16_t> sofar = recordedSoFar(recording_);
+        return std::any_of(sofar.begin() + std::min(mark, sofar.size()), sofar.end(),
+                           [](std::int16_t s) { return s != 0; });
+    }
+    // Types keys and listens; the recording's length before the keys.
+    std::size_t play(const std::string& keys, std::chrono::milliseconds listen) {
+        const std::size_t mark = recordedFrames(recording_);
+        sendKeysToWindow(x_, window_, keys);
+        std::this_thread::sleep_for(listen);
+        waitForQuiet(200ms);
+        return mark;
+    }
+
+    std::string dir_;
+    SoundServer sound_;
+    XServer x_;
+    Recording recording_;
+    GameRun game_;
+    std::string window_;
+};
+
+TEST_F(WineHeardTest, BAndHPlayTheirCuesThroughTheServer) {
+    const std::vector<CueFile> cues = ourCues();
+    const std::string gameDir = dir_ + "/game";
+    std::filesystem::copy(QUARMEL_WINDOWS_DIST, gameDir, std::filesystem::copy_options::recursive);
+    recording_ = startRecording(sound_, dir_ + "/recording.raw");
+    std::vector<std::string> env = sound_.clientEnv;
+    env.insert(env.end(), {"DISPLAY=:" + std::to_string(x_.display), "WINEDEBUG=-all"});
+    game_ = startProgram({"wine", gameDir + "/quarmel-dodge.exe"}, gameDir, env);
+    window_ = findWindowByName(x_, "^Quarmel Dodge", kWineStart);
+    ASSERT_FALSE(window_.empty()) << "no window; stderr: " << readFile(game_.stderrPath);
+    ASSERT_TRUE(waitUntil(
+        [&] { return windowTitle(x_, window_).rfind("Quarmel Dodge  |  Score: ", 0) == 0; },
+        kWineStart));
+
+    // Wine's sound may take a moment to come up: B until it is heard.
+    bool heardProbe = false;
+    for (int tries = 0; tries < 20 && !heardProbe; ++tries) {
+        const std::size_t before = recordedFrames(recording_);
+        sendKeysToWindow(x_, window_, "b");
+        heardProbe = waitUntil([&] { return soundAfter(before); }, 1500ms);
+    }
+    ASSERT_TRUE(heardProbe) << "nothing heard from the game under Wine";
+    waitForQuiet(300ms);
+
+    // A restart first: the new ball needs more than a second to bounce.
+    const std::size_t hitMark = play("r h", 600ms);
+    const std::size_t bounceMark = play("b", 400ms);
+    sendKeysToWindow(x_, window_, "Escape");
+    EXPECT_EQ(waitForExit(game_, kWineExit), 0);
+    const std::vector<std::int16_t> recorded = stopRecording(recording_);
+
+    struct Part {
+        const char* key;
+        int cue;
+        std::size_t begin;
+        std::size_t end;
+    };
+    for (const Part& part : {Part{"H", kHit, hitMark, bounceMark},
+                             Part{"B", kBounce, bounceMark, recorded.size()}}) {
+        const std::vector<HeardCue> heard =
+            joinDropouts(heardCues(recorded, cues, part.begin, part.end), kMaxDropout);
+        const std::string report = describe(heard, cues);
+        std::printf("wine, %s: samples %zu..%zu:\n%s", part.key, part.begin, part.end,
+                    report.c_str());
+        // The key's cue comes first; a ball may bounce after it on a machine
+        // slow enough to stretch the run past its first second.
+        ASSERT_FALSE(heard.empty()) << part.key << ": nothing heard";
+        const HeardCue& h = heard[0];
+        EXPECT_EQ(h.cue, part.cue) << part.key << "\n" << report;
+        // Every sample heard is the file's. Wine's player drops about 5 ms
+        // at either end of a cue (220 samples each here), and a busy machine
+        // a little between.
+        EXPECT_LE(h.lost, cues[h.cue].samples.size() / 4) << part.key << "\n" << report;
+        EXPECT_LE(lostAtStart(h, cues), kMaxEndLoss) << part.key << "\n" << report;
+        EXPECT_LE(lostAtEnd(h, cues), kMaxEndLoss) << part.key << "\n" << report;
+    }
+}
+
+}  // namespace
