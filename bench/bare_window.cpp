@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The least an SDL3 OpenGL game can do: the game's window, cleared and
 // swapped every frame. The yardstick for the game's start-up and frame cost.
 // With the argument "triangle" it also draws one triangle a frame, which is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Preloaded into a program under measurement: watches its buffer swaps.
  * At the first swap it notes the wall-clock time; after QUARMEL_PROBE_FRAMES
  * swaps it writes one line to QUARMEL_PROBE_OUT and ends the process:

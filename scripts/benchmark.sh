@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the game and the bare SDL3 OpenGL window side by side, alternating,
 # under Xvfb, and reports each figure as the game's over the bare program's:
 # time from process start to the first swapped frame, CPU time per frame and

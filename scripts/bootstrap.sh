@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what building the game needs and prints, as its last lines,
 #   SDL3_PREFIX=<CMake prefix of SDL3, empty for the system's own>
 #   SDL3_WINDOWS_PREFIX=<SDL3 cross-built for Windows>        (with --test)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Bootstraps, then configures and builds the game into build/ (or
 # $QUARMEL_BUILD_DIR). With --test it also builds the tests and, first, the
 # Debian package (build-package/, scripts/package.sh), the Windows cross

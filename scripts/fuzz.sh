@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Fuzzes the cue decoder with SDL's own WAV loader and converter instrumented
 # too (the tests' fuzzer build links the uninstrumented SDL, so libFuzzer sees
 # only our chunk walk). Builds an audio-only static SDL3 from the cached

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian package of the game into build-package/ (or
 # $QUARMEL_PACKAGE_DIR): a release build with Debian's hardening flags, no
 # tests, and CPack's .deb. Prints the package's path as its last line.

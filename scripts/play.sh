@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the game and starts it from the repository root, where its sounds/ are.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the tests with AddressSanitizer and UndefinedBehaviorSanitizer
 # (clang, into build-sanitize/ or $QUARMEL_SANITIZE_DIR) and runs those that
 # need no display server: core, drawing, frame loop, sound, cue decoder and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the game with its tests and runs every test.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

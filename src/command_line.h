@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the game says about itself, and its few options: --help and --version
 // answer and end the program before anything needs a display.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The phases of one frame, kept apart from main so tests can drive them with
 // real SDL events and a real window.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up, the frame loop and shutdown.
 #include <SDL3/SDL.h>
 #include <SDL3/SDL_main.h>

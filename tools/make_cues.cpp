@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the game's two sound cues as 16-bit mono WAV files:
 //   make_cues <folder>   -> <folder>/bounce.wav and <folder>/Hit_01.wav
 // The bounce is a bright rising blip, the hit a low falling thud with a

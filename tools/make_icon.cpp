@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the game's icon files from the same picture the game gives its
 // window (render/icon_image):
 //   make_icon <folder>   -> <folder>/hicolor/<N>x<N>/apps/<id>.png for the

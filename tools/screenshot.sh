@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A screenshot of the real game, running in an X server of its own (Xvfb with
 # Mesa's software OpenGL), started from the repository root so that it has its
 # sounds, after a few seconds of play:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One whole frame as the game runs it, with the arena full: events,
 // simulation, title, drawing and swap, on a real window and OpenGL context
 // from SDL's offscreen driver (Mesa's software renderer, no display needed).

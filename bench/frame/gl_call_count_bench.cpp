@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How many OpenGL calls one frame's picture takes with the arena full,
 // counted by the recording stand-in that is linked instead of OpenGL.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scene both frame benchmarks draw: the arena at its fullest, 30 balls
 // spread from just under the ceiling to just over the floor.
 #pragma once

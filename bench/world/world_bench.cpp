@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cost of one simulated frame with the arena full.
 #include <SDL3/SDL_scancode.h>
 #include <benchmark/benchmark.h>

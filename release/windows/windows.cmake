@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Windows release: the exe's resources (icon, version, manifest), the
 # folder a player unzips, and its .zip.
 set(windows_release_dir ${CMAKE_CURRENT_LIST_DIR})

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "audio/cue_decoder.h"
 
 #include <SDL3/SDL.h>

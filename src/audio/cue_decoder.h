@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A cue file's bytes, already in memory, to samples the player can queue.
 // Needs no audio device, so the tests and the fuzzer call it directly.
 #pragma once

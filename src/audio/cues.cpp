@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "audio/cues.h"
 
 void requestBounceCue(bool muted, float& bounceCooldown) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two sound cues. The game asks for a cue by its file path; the platform
 // back-end (WinMM on Windows, SDL audio elsewhere) plays it asynchronously,
 // one cue at a time, a new one cutting off the old.

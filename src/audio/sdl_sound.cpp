@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sound cues through SDL's own audio, for every platform but Windows.
 //
 // It behaves like the Windows sound player it stands in for: a start returns

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "audio/sound_files.h"
 
 #include <SDL3/SDL.h>

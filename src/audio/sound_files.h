@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the cue files are looked for.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sound cues through the Windows sound player (WinMM), which already plays
 // asynchronously, one cue per process, and keeps quiet about bad files.
 // windows.h first: mmsystem.h builds on it.

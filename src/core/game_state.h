@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's records and the arena they live in. Everything mutable in a run
 // sits in one GameState, owned by main and passed by reference.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/spawning.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The single random source and the making of balls.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Per-frame time keeping: pure functions of the counter values, so they can
 // be tested without a clock.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One frame of play: the player, the score, the immunity, spawning, and every
 // ball's motion, bounces and hit test.
 #pragma once

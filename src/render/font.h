@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built-in block font: 5 by 7 cells per character, every lit cell one
 // filled square. No font file, no texture.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lives, score and the mute tag along the top edge of the view.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "render/icon_image.h"
 
 #include <algorithm>

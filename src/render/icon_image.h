@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's icon: its player figure beside a ball, drawn into plain pixels
 // without OpenGL, so that the icon files and the window icon are one picture.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "render/primitives.h"
 
 #include <SDL3/SDL_video.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The view and the three shapes every picture is made of, in the 900 by 700
 // logical space. Immediate mode: one begin/end pair per shape, nothing cached.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole picture of one frame, drawn from the game state alone.
 #pragma once
 

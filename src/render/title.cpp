@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "render/title.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window title doubles as the game's status line.
 #pragma once
 

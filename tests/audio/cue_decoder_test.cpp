@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The in-memory cue decoder against a table of cue files, sound and broken,
 // made by our own generator. SDL's allocations are counted through its memory
 // hooks, so a file that makes SDL allocate far more than its own size fails

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SDL sound back-end against a real audio device. SDL's disk driver
 // writes everything the device plays to a file, so a test can listen to it
 // after the device is closed. Every case runs in a fresh working directory

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lines that every build of these tests must print alike, to the bit: the
 // Windows build's run under Wine is compared with the native one line by line.
 #pragma once

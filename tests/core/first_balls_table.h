@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The first five balls after seeding the generator with kRngSeed, with no
 // restart in between: the same on every platform and standard library. Kept
 // as one table so that builds can be checked against each other.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Random play through the frame loop's own order, checking the game's
 // invariants after every frame.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/spawning.h"
 
 #include <SDL3/SDL_scancode.h>

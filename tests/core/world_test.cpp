@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/world.h"
 
 #include <SDL3/SDL_scancode.h>

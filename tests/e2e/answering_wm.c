@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* A window manager of the fewest words, for the F11 test: it maps windows
  * that ask, applies their configure requests, and answers the EWMH request
  * for full screen the way real ones do, by setting _NET_WM_STATE and sizing

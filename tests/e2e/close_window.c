@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Asks a window to close, as a window manager's close button does: the
  * WM_DELETE_WINDOW message of the window-manager protocols.
  *   close_window WINDOW_ID       (DISPLAY from the environment) */

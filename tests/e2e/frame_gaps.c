@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Preloaded into the game by the robustness tests: times its buffer swaps.
  * From the first swap on it keeps the longest gap between two swaps and
  * rewrites QUARMEL_GAPS_OUT with one line, "frames longest_gap_us", whenever

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the real game the way a player does: in its own X server (Xvfb with
 // Mesa's software OpenGL), with keys sent by xdotool and the picture taken by
 // ImageMagick.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real game's picture, pixel by pixel: arena, hearts, score line, figure
 // and mute tag, in a window of its own size and in one stretched to twice the
 // width. (The game-over panel and the empty hearts come at the end of a whole

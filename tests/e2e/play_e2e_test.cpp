@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real game played through its keys: the first status line, a whole game
 // lost by standing still with the frozen world under the game-over panel, the
 // restart, and the figure walking.

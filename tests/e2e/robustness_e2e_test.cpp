@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real game against a hostile machine: sound that never opens, a held
 // and hammered F11 with no window manager to answer, a client that grows the
 // window past what the software renderer can draw. A preloaded probe

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "running_game.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One game running in its own X server, with what the picture and play tests
 // need to read it: its status line, and the places and colours of what it
 // draws, in the game's 900 by 700 units.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real binary: start-up, its failures, quitting, keys and sound, as a
 // player (or a broken machine) meets them.
 #include <gtest/gtest.h>

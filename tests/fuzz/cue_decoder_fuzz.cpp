@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer's entry: any bytes at all through the in-memory cue decoder.
 // Built with clang and -fsanitize=fuzzer,address,undefined as
 // cue_decoder_fuzzer; linked with replay_main.cpp it replays the seeds.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replays the fuzzer's seeds, and every file in the folders named on the
 // command line, through the fuzz entry, without libFuzzer: the tests' way to
 // keep what the fuzzer once found. The seeds are made by our generator, so

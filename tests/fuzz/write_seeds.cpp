@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the fuzzer's seed corpus, made by our WAV generator, into a folder.
 #include <cstdio>
 #include <fstream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The event phase and whole frames, driven by synthetic SDL events against a
 // real window with a real OpenGL context.
 #include "frame_loop.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // F11 against a real window: however many presses a frame holds, the window
 // is asked once, after the events, to follow the state they leave.
 #include <SDL3/SDL.h>

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The Debian package's checks, one per call:
 #   package_checks.sh unpack|lintian|layout|metadata|libraries <deb> <unpacked folder>
 set -eu

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game as the package installs it, unpacked into a fresh folder: started
 // from folders that hold no sounds, it finds its own; its options answer
 // without a display.

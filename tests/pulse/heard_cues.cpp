@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "heard_cues.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a recording holds, told in cues: each stretch of sound is matched,
 // sample for sample, against the cue files, wherever in the recording and
 // wherever in the cue it begins, so that the server's latency and a lost

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real game heard through a real sound server: PulseAudio, and PipeWire
 // through SDL's own PipeWire back-end, each of our own with a null sink whose
 // monitor is recorded and held against the cue files sample for sample.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A sound server of our own, never the machine's: PulseAudio, or PipeWire
 // with its session manager and its PulseAudio service, each with one null
 // sink named "cap" whose monitor is recorded with parec.

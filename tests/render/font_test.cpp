@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The block font: its glyphs, the unmapped bytes and the cells of a line.
 #include "render/font.h"
 

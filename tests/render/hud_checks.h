@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the heads-up display draws, shared by its own tests and the scene's.
 #pragma once
 

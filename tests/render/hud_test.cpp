@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The heads-up display: hearts, score line and mute tag.
 #include "render/hud.h"
 

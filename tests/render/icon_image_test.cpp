@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The icon's picture: the figure and the ball where they are drawn, smooth
 // edges on a transparent ground, and the committed icon files made from it.
 #include "render/icon_image.h"

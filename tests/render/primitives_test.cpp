@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The view set-up and the three shapes, checked call by call.
 #include "render/primitives.h"
 

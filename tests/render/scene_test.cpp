@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole picture in painter's order, and the player figure's blinking.
 #include "render/scene.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shape_reader.h"
 
 #include <GL/gl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a recorded picture shape by shape: each next* call checks the next
 // recorded begin/end pair against what it should be and steps past it.
 #pragma once

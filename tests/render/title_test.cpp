@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window-title status line and the decimal text of an integer.
 #include "render/title.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A stand-in for the OpenGL entry points the game uses. Linked instead of the
 // real library, it records every call so a test can check the exact stream.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A sound back-end for tests: remembers every start and stop, plays nothing.
 #pragma once
 

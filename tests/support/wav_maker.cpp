@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "wav_maker.h"
 
 std::string le16(std::uint32_t value) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builds WAV files byte by byte, sound or broken, for the cue decoder's tests
 // and the fuzzer's seeds: no file of test data is committed.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Preloaded into the game by the Wayland tests: a Wayland client picks its
  * own size and no compositor resizes it from outside, so the resize comes
  * from inside, as a player's drag would end. On SIGUSR1 the next buffer swap

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SDL3 the game is built with carries every back-end of today's Linux
 // desktops, so that it runs natively under Wayland and PipeWire as well as
 // under X11 and PulseAudio, and on bare ALSA. Which one runs is SDL's choice

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real binary as a native Wayland client of a headless weston: its
 // window and picture at two sizes, the score going up, the system's quit
 // signals, and the start-up failure without a compositor. Keys stay with the

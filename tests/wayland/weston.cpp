@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "weston.h"
 
 #include <gtest/gtest.h>

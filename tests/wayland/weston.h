@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the real game under a Wayland compositor of its own: a headless weston
 // with Mesa's software OpenGL, whose whole screen weston-screenshooter takes.
 // The game's window lies wherever weston put it, under libdecor's title bar,

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The native and the Windows build of the core tests must print the same
 # "bits" lines (the first balls, the long random run's final state).
 #   same_bits.sh NATIVE_CORE_TESTS WINDOWS_CORE_TESTS_EXE

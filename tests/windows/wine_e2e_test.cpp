@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows build of the game, as unpacked by a player, run under Wine in
 // its own X server. There is no window manager, so keys go to the window
 // itself.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # A Wine prefix for one test run: made before the Windows tests, removed after.
 #   wine_prefix.sh create|remove DIR
 set -eu

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows build's cues, played by the Windows sound player under Wine,
 // heard through a PulseAudio server of the test's own and held against the
 // cue files sample for sample.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows .zip as a player gets it: what it holds, the exe's resources
 // read back with the MinGW and icoutils tools, and the game unpacked into a
 // folder whose name has spaces and umlauts, started under Wine from another
