@@ -92,19 +92,6 @@ class HeardThroughAServerTest : public testing::TestWithParam<Param> {
         stopSoundServer(sound_);
     }
 
-    // Waits until the recording's last stretch of the given length is silent:
-    // a late cue, on a busy machine, is then all in.
-    void waitForQuiet(std::chrono::milliseconds quiet) {
-        const std::size_t frames = static_cast<std::size_t>(quiet.count()) * 44100 / 1000;
-        waitUntil(
-            [&] {
-                const std::vector<std::int16_t> sofar = recordedSoFar(recording_);
-                return sofar.size() >= frames &&
-                       std::all_of(sofar.end() - static_cast<std::ptrdiff_t>(frames), sofar.end(),
-                                   [](std::int16_t s) { return s == 0; });
-            },
-            3s);
-    }
     std::string dir_;
     SoundServer sound_;
     XServer x_;
@@ -146,7 +133,7 @@ TEST_P(HeardThroughAServerTest, RecordingHoldsTheCues) {
         std::this_thread::sleep_for(100ms);
     }
     std::this_thread::sleep_for(c.listen);
-    waitForQuiet(200ms);
+    waitForQuiet(recording_, 200ms);
     pressKeys(x_, window, "Escape");
     EXPECT_EQ(waitForExit(game_, kExitTimeout), 0);
     const std::vector<std::int16_t> recorded = stopRecording(recording_);

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -170,6 +171,18 @@ std::vector<std::int16_t> channelOf(const std::string& bytes, std::size_t channe
 }
 
 }  // namespace
+
+void waitForQuiet(const Recording& recording, std::chrono::milliseconds quiet) {
+    const std::size_t frames = static_cast<std::size_t>(quiet.count()) * 44100 / 1000;
+    waitUntil(
+        [&] {
+            const std::vector<std::int16_t> sofar = recordedSoFar(recording);
+            return sofar.size() >= frames &&
+                   std::all_of(sofar.end() - static_cast<std::ptrdiff_t>(frames), sofar.end(),
+                               [](std::int16_t s) { return s == 0; });
+        },
+        3s);
+}
 
 std::vector<std::int16_t> recordedSoFar(const Recording& recording) {
     return channelOf(readFile(recording.path), 0);

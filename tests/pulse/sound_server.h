@@ -41,6 +41,9 @@ Recording startRecording(const SoundServer& server, const std::string& path);
 std::size_t recordedFrames(const Recording& recording);
 // The left channel so far (the cues are mono, played alike on both channels).
 std::vector<std::int16_t> recordedSoFar(const Recording& recording);
+// Waits until the recording's last stretch of the given length is silent: a
+// late cue, on a busy machine, is then all in.
+void waitForQuiet(const Recording& recording, std::chrono::milliseconds quiet);
 // Stops the recorder and returns the left channel; a failure is added if the
 // two channels differ.
 std::vector<std::int16_t> stopRecording(Recording& recording);

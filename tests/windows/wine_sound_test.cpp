@@ -48,19 +48,6 @@ class WineHeardTest : public testing::Test {
         stopXServer(x_);
         stopSoundServer(sound_);
     }
-    // Waits until the recording's last stretch of the given length is silent:
-    // a late cue, on a busy machine, is then all in.
-    void waitForQuiet(std::chrono::milliseconds quiet) {
-        const std::size_t frames = static_cast<std::size_t>(quiet.count()) * 44100 / 1000;
-        waitUntil(
-            [&] {
-                const std::vector<std::int16_t> sofar = recordedSoFar(recording_);
-                return sofar.size() >= frames &&
-                       std::all_of(sofar.end() - static_cast<std::ptrdiff_t>(frames), sofar.end(),
-                                   [](std::int16_t s) { return s == 0; });
-            },
-            3s);
-    }
     bool soundAfter(std::size_t mark) {
         const std::vector<std::int16_t> sofar = recordedSoFar(recording_);
         return std::any_of(sofar.begin() + std::min(mark, sofar.size()), sofar.end(),
@@ -71,7 +58,7 @@ class WineHeardTest : public testing::Test {
         const std::size_t mark = recordedFrames(recording_);
         sendKeysToWindow(x_, window_, keys);
         std::this_thread::sleep_for(listen);
-        waitForQuiet(200ms);
+        waitForQuiet(recording_, 200ms);
         return mark;
     }
 
@@ -105,7 +92,7 @@ TEST_F(WineHeardTest, BAndHPlayTheirCuesThroughTheServer) {
         heardProbe = waitUntil([&] { return soundAfter(before); }, 1500ms);
     }
     ASSERT_TRUE(heardProbe) << "nothing heard from the game under Wine";
-    waitForQuiet(300ms);
+    waitForQuiet(recording_, 300ms);
 
     // A restart first: the new ball needs more than a second to bounce.
     const std::size_t hitMark = play("r h", 600ms);
