@@ -27,7 +27,7 @@ windows_zip=""
 if [ "${1:-}" = "--test" ]; then
     tests=ON
     package_dir="$build-package"
-    QUARMEL_PACKAGE_DIR="$package_dir" "$root/scripts/package.sh" >&2
+    QUARMEL_PACKAGE_DIR="$package_dir" "$root/scripts/package.sh" deb >/dev/null
     windows_dir="$build-windows"
     cmake -S "$root" -B "$windows_dir" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
@@ -36,16 +36,8 @@ if [ "${1:-}" = "--test" ]; then
     cmake --build "$windows_dir"
     cmake --install "$windows_dir" --prefix "$windows_dir/dist" >/dev/null
 
-    windows_package_dir="$build-windows-package"
-    cmake -S "$root" -B "$windows_package_dir" -G Ninja \
-        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-        -DCMAKE_PREFIX_PATH="$SDL3_WINDOWS_PREFIX" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-        >/dev/null
-    cmake --build "$windows_package_dir"
-    rm -rf "$windows_package_dir/packages"
-    cpack --config "$windows_package_dir/CPackConfig.cmake" -G ZIP -B "$windows_package_dir/packages" >/dev/null
-    windows_zip=$(echo "$windows_package_dir"/packages/*.zip)
-    [ -f "$windows_zip" ] || { echo "no .zip in $windows_package_dir/packages" >&2; exit 1; }
+    windows_zip=$(QUARMEL_WINDOWS_PACKAGE_DIR="$build-windows-package" \
+        "$root/scripts/package.sh" zip | tail -n 1)
 fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_PREFIX_PATH="$SDL3_PREFIX" \
     -DBUILD_TESTING=$tests -DQUARMEL_BENCHMARKS=$tests -DQUARMEL_WINDOWS_DIR="$windows_dir" \
