@@ -57,7 +57,8 @@ void noteFullscreenAnswer(SDL_Window* window, bool fullscreen) {
 }  // namespace
 
 void followFullscreen(const GameState& state, SDL_Window* window) {
-    const bool asked = SDL_GetBooleanProperty(SDL_GetWindowProperties(window), kAskedFullscreen, false);
+    const bool asked =
+        SDL_GetBooleanProperty(SDL_GetWindowProperties(window), kAskedFullscreen, false);
     const bool actual = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
     // On X11 a request made while the last one is unanswered first waits up
     // to 100 ms for the window manager, and without one it waits every time:

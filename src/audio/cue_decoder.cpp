@@ -88,7 +88,8 @@ std::vector<std::uint8_t> decodeCueBytes(const std::uint8_t* bytes, std::size_t 
     // than the plain fields the walk looked at.
     const std::uint64_t frameBytes = SDL_AUDIO_FRAMESIZE(spec);
     const std::uint64_t rate = spec.freq > 0 ? static_cast<std::uint64_t>(spec.freq) : 0;
-    const std::uint64_t channels = spec.channels > 0 ? static_cast<std::uint64_t>(spec.channels) : 0;
+    const std::uint64_t channels =
+        spec.channels > 0 ? static_cast<std::uint64_t>(spec.channels) : 0;
     if (frameBytes == 0 || rate < kMinCueRate || rate > kMaxCueRate || channels > kMaxCueChannels ||
         length / frameBytes > kMaxCueSeconds * rate) {
         SDL_free(data);

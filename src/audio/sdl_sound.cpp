@@ -100,7 +100,8 @@ std::vector<std::uint8_t> readCueFile(const char* path) {
                 break;
             }
         }
-        bytes.resize(got > kMaxCueFileBytes || got > static_cast<std::size_t>(info.st_size) ? 0 : got);
+        bytes.resize(got > kMaxCueFileBytes || got > static_cast<std::size_t>(info.st_size) ? 0
+                                                                                            : got);
     }
     close(fd);
     return bytes;

@@ -55,7 +55,8 @@ void* countedCalloc(std::size_t count, std::size_t size) {
 void* countedRealloc(void* memory, std::size_t size) {
     void* fresh = countedMalloc(size);
     if (fresh != nullptr && memory != nullptr) {
-        const std::size_t old = *reinterpret_cast<std::size_t*>(static_cast<unsigned char*>(memory) - kHeader);
+        const std::size_t old =
+            *reinterpret_cast<std::size_t*>(static_cast<unsigned char*>(memory) - kHeader);
         std::memcpy(fresh, memory, std::min(old, size));
         countedFree(memory);
     }
@@ -72,7 +73,8 @@ struct Case {
 
 const WavFormat kPcm16 = WavFormat{};
 
-std::string pcm(std::uint16_t channels, std::uint32_t rate, std::uint32_t frames, std::uint16_t bits = 16) {
+std::string pcm(std::uint16_t channels, std::uint32_t rate, std::uint32_t frames,
+                std::uint16_t bits = 16) {
     const WavFormat format = wavFormat(1, channels, rate, bits);
     return wavFile(format, squareWave(format, frames));
 }
@@ -108,9 +110,11 @@ std::vector<Case> cases() {
         {"no data chunk", riff(fmt), Expect::Silent},
         {"data before the format", riff(chunk("data", samples) + fmt), Expect::Silent},
         {"the data chunk claims 0xFFFFFFF0 bytes",
-         riffDeclaring(fmt + chunkDeclaring("data", samples, 0xFFFFFFF0u), 0xFFFFFFF0u), Expect::Silent},
+         riffDeclaring(fmt + chunkDeclaring("data", samples, 0xFFFFFFF0u), 0xFFFFFFF0u),
+         Expect::Silent},
         {"the data chunk claims one byte more than there is",
-         riff(fmt + chunkDeclaring("data", samples, static_cast<std::uint32_t>(samples.size() + 1))),
+         riff(fmt +
+              chunkDeclaring("data", samples, static_cast<std::uint32_t>(samples.size() + 1))),
          Expect::Silent},
         {"the RIFF chunk claims more than the file",
          riffDeclaring(fmt + chunk("data", samples), 0xFFFFFFFFu), Expect::Silent},
@@ -120,7 +124,9 @@ std::vector<Case> cases() {
         {"an unknown chunk claims more than the file",
          riff(fmt + chunk("data", samples) + chunkDeclaring("LIST", "", 0x10000u)), Expect::Silent},
         {"zero channels", wavFile(wavFormat(1, 0, 44100, 16, 2), samples), Expect::Silent},
-        {"255 channels", wavFile(wavFormat(1, 255, 44100, 16), squareWave(wavFormat(1, 255, 44100, 16), 4)), Expect::Silent},
+        {"255 channels",
+         wavFile(wavFormat(1, 255, 44100, 16), squareWave(wavFormat(1, 255, 44100, 16), 4)),
+         Expect::Silent},
         {"9 channels", pcm(9, 44100, 64), Expect::Silent},
         {"8 channels", pcm(8, 44100, 64), Expect::Plays},
         {"rate 0", withRate(0), Expect::Silent},
@@ -180,8 +186,8 @@ TEST(CueDecoder, EveryFileGivesItsCueOrSilenceWithinBoundedMemory) {
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
         EXPECT_EQ(liveBytes, before) << "SDL memory left behind";
         const std::size_t peak = peakBytes - before;
-        EXPECT_LE(peak, 6 * c.bytes.size() + kDecodedBound) << peak << " bytes for a file of "
-                                                            << c.bytes.size();
+        EXPECT_LE(peak, 6 * c.bytes.size() + kDecodedBound)
+            << peak << " bytes for a file of " << c.bytes.size();
         if (c.expect == Expect::Plays) {
             EXPECT_TRUE(sounds(samples)) << samples.size() << " bytes decoded";
             EXPECT_LE(samples.size(), kMaxCueSeconds * 44100 * 2);
@@ -193,14 +199,15 @@ TEST(CueDecoder, EveryFileGivesItsCueOrSilenceWithinBoundedMemory) {
 
 TEST(CueDecoder, TheWalkAloneRefusesWhatSdlWouldOverAllocate) {
     const std::string fmt = formatChunk(kPcm16);
-    const std::string huge =
-        riffDeclaring(fmt + chunkDeclaring("data", std::string(8000, '\x10'), 0xFFFFFFF0u), 0xFFFFFFF0u);
+    const std::string huge = riffDeclaring(
+        fmt + chunkDeclaring("data", std::string(8000, '\x10'), 0xFFFFFFF0u), 0xFFFFFFF0u);
     EXPECT_FALSE(wavLayoutSound(reinterpret_cast<const std::uint8_t*>(huge.data()), huge.size()));
     const std::string good = pcm(1, 44100, 441);
     EXPECT_TRUE(wavLayoutSound(reinterpret_cast<const std::uint8_t*>(good.data()), good.size()));
     // A missing pad byte on the last chunk is still a whole file.
     const std::string odd =
-        riffDeclaring(fmt + chunk("data", std::string(441, '\x10')), 4 + 24 + 8 + 441).substr(0, 12 + 24 + 8 + 441);
+        riffDeclaring(fmt + chunk("data", std::string(441, '\x10')), 4 + 24 + 8 + 441)
+            .substr(0, 12 + 24 + 8 + 441);
     EXPECT_TRUE(wavLayoutSound(reinterpret_cast<const std::uint8_t*>(odd.data()), odd.size()));
 }
 

@@ -49,12 +49,17 @@ int main(void) {
             XMapWindow(display, event.xmaprequest.window);
         } else if (event.type == ConfigureRequest) {
             const XConfigureRequestEvent* request = &event.xconfigurerequest;
-            XWindowChanges changes = {request->x,          request->y,     request->width,
-                                      request->height,     request->border_width,
-                                      request->above,      request->detail};
+            XWindowChanges changes = {request->x,
+                                      request->y,
+                                      request->width,
+                                      request->height,
+                                      request->border_width,
+                                      request->above,
+                                      request->detail};
             XConfigureWindow(display, request->window, (unsigned)request->value_mask, &changes);
         } else if (event.type == ClientMessage && event.xclient.message_type == state &&
-                   ((Atom)event.xclient.data.l[1] == full || (Atom)event.xclient.data.l[2] == full)) {
+                   ((Atom)event.xclient.data.l[1] == full ||
+                    (Atom)event.xclient.data.l[2] == full)) {
             const Window window = event.xclient.window;
             const int was = isFullscreen(display, window, state, full);
             const long action = event.xclient.data.l[0];
@@ -70,8 +75,8 @@ int main(void) {
                                   (unsigned)DisplayHeight(display, 0));
             } else {
                 XChangeProperty(display, window, state, XA_ATOM, 32, PropModeReplace, NULL, 0);
-                XMoveResizeWindow(display, window, windowed.x, windowed.y,
-                                  (unsigned)windowed.width, (unsigned)windowed.height);
+                XMoveResizeWindow(display, window, windowed.x, windowed.y, (unsigned)windowed.width,
+                                  (unsigned)windowed.height);
             }
             XFlush(display);
         }

@@ -147,8 +147,8 @@ class RobustnessTest : public testing::Test {
         const Gaps seen = gaps();
         EXPECT_GT(seen.frames, 30) << what;
         EXPECT_GE(seen.longestUs, 0) << what;
-        EXPECT_LT(seen.longestUs, boundUs) << what << ": a frame waited " << seen.longestUs
-                                                 << " us";
+        EXPECT_LT(seen.longestUs, boundUs)
+            << what << ": a frame waited " << seen.longestUs << " us";
         std::printf("%s: %lld frames, longest gap %.1f ms\n", what, seen.frames,
                     static_cast<double>(seen.longestUs) / 1000.0);
     }
@@ -192,9 +192,9 @@ TEST_F(RobustnessTest, SoundThatNeverOpensNeverStopsAFrame) {
 TEST_F(RobustnessTest, BIsHeardOnceTheDeviceIsReady) {
     const std::string dir = makeTempDir("disk-ready");
     const std::string output = dir + "/played.raw";
-    ASSERT_NO_FATAL_FAILURE(start(dir, {"SDL_AUDIO_DRIVER=disk", "SDL_AUDIO_DISK_OUTPUT_FILE=" + output,
-                                        "SDL_AUDIO_FORMAT=S16LE", "SDL_AUDIO_CHANNELS=2",
-                                        "SDL_AUDIO_FREQUENCY=44100"}));
+    ASSERT_NO_FATAL_FAILURE(start(
+        dir, {"SDL_AUDIO_DRIVER=disk", "SDL_AUDIO_DISK_OUTPUT_FILE=" + output,
+              "SDL_AUDIO_FORMAT=S16LE", "SDL_AUDIO_CHANNELS=2", "SDL_AUDIO_FREQUENCY=44100"}));
     // The device is ready once it writes.
     ASSERT_TRUE(waitUntil([&] { return !readFile(output).empty(); }, 5s));
     pressKeys(server_, window_, "b");
@@ -215,8 +215,8 @@ TEST_F(RobustnessTest, BIsHeardOnceTheDeviceIsReady) {
 }
 
 TEST_F(RobustnessTest, F11HeldAndHammeredWithoutAWindowManagerNeverStalls) {
-    ASSERT_NO_FATAL_FAILURE(start(makeTempDir("f11"), {"SDL_AUDIO_DRIVER=disk",
-                                                       "SDL_AUDIO_DISK_OUTPUT_FILE=/dev/null"}));
+    ASSERT_NO_FATAL_FAILURE(start(
+        makeTempDir("f11"), {"SDL_AUDIO_DRIVER=disk", "SDL_AUDIO_DISK_OUTPUT_FILE=/dev/null"}));
     holdKey(server_, window_, "F11", true);  // the server repeats it
     std::this_thread::sleep_for(4s);
     holdKey(server_, window_, "F11", false);
@@ -229,14 +229,14 @@ TEST_F(RobustnessTest, F11HeldAndHammeredWithoutAWindowManagerNeverStalls) {
 }
 
 TEST_F(RobustnessTest, AWindowGrownPastTheRenderersLimitIsTakenBack) {
-    ASSERT_NO_FATAL_FAILURE(start(makeTempDir("huge"), {"SDL_AUDIO_DRIVER=disk",
-                                                        "SDL_AUDIO_DISK_OUTPUT_FILE=/dev/null"}));
+    ASSERT_NO_FATAL_FAILURE(start(
+        makeTempDir("huge"), {"SDL_AUDIO_DRIVER=disk", "SDL_AUDIO_DISK_OUTPUT_FILE=/dev/null"}));
     runCommand("xdotool windowsize " + window_ + " 32767 32767 2>/dev/null", server_.display);
     const auto geometry = [&] {
         return runCommand("xdotool getwindowgeometry " + window_ + " 2>/dev/null", server_.display);
     };
-    EXPECT_TRUE(waitUntil([&] { return geometry().find("Geometry: 16384x16384") != std::string::npos; },
-                          10s))
+    EXPECT_TRUE(waitUntil(
+        [&] { return geometry().find("Geometry: 16384x16384") != std::string::npos; }, 10s))
         << geometry();
     std::this_thread::sleep_for(1s);
     ASSERT_TRUE(alive()) << "the game died: " << readFile(run_.stderrPath);
@@ -254,8 +254,8 @@ TEST_F(RobustnessTest, AfterAnEvenNumberOfPressesTheWindowIsWindowed) {
     GameRun wm = startProgram({QUARMEL_ANSWERING_WM}, wmDir,
                               {"DISPLAY=:" + std::to_string(server_.display)});
     std::this_thread::sleep_for(300ms);
-    ASSERT_NO_FATAL_FAILURE(start(makeTempDir("f11-wm"), {"SDL_AUDIO_DRIVER=disk",
-                                                          "SDL_AUDIO_DISK_OUTPUT_FILE=/dev/null"}));
+    ASSERT_NO_FATAL_FAILURE(start(
+        makeTempDir("f11-wm"), {"SDL_AUDIO_DRIVER=disk", "SDL_AUDIO_DISK_OUTPUT_FILE=/dev/null"}));
     const auto fullscreen = [&] {
         return runCommand("xprop -id " + window_ + " _NET_WM_STATE 2>/dev/null", server_.display)
                    .find("_NET_WM_STATE_FULLSCREEN") != std::string::npos;

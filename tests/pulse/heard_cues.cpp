@@ -28,7 +28,8 @@ std::size_t firstSound(const std::vector<std::int16_t>& samples) {
 }
 
 std::size_t endOfSound(const std::vector<std::int16_t>& samples) {
-    const auto it = std::find_if(samples.rbegin(), samples.rend(), [](std::int16_t s) { return s; });
+    const auto it =
+        std::find_if(samples.rbegin(), samples.rend(), [](std::int16_t s) { return s; });
     return static_cast<std::size_t>(samples.rend() - it);
 }
 
@@ -163,7 +164,8 @@ std::size_t lostAtEnd(const HeardCue& heard, const std::vector<CueFile>& cues) {
 }
 
 bool reachesItsEnd(const HeardCue& heard, const std::vector<CueFile>& cues) {
-    return heard.cue >= 0 && heard.to >= endOfSound(cues[static_cast<std::size_t>(heard.cue)].samples);
+    return heard.cue >= 0 &&
+           heard.to >= endOfSound(cues[static_cast<std::size_t>(heard.cue)].samples);
 }
 
 std::string describe(const std::vector<HeardCue>& heard, const std::vector<CueFile>& cues) {
@@ -172,8 +174,9 @@ std::string describe(const std::vector<HeardCue>& heard, const std::vector<CueFi
         text << "  " << (h.cue < 0 ? std::string("no cue") : cues[h.cue].name) << " at " << h.at
              << ": ";
         if (h.cue >= 0) {
-            text << "cue samples " << h.from << ".." << h.to << " of "
-                 << cues[h.cue].samples.size() << (lostAtStart(h, cues) == 0 && reachesItsEnd(h, cues) && h.lost == 0 ? " (whole)" : "");
+            text << "cue samples " << h.from << ".." << h.to << " of " << cues[h.cue].samples.size()
+                 << (lostAtStart(h, cues) == 0 && reachesItsEnd(h, cues) && h.lost == 0 ? " (whole)"
+                                                                                        : "");
             if (h.dropouts > 0) {
                 text << " over " << h.dropouts << " dropout(s), " << h.lost << " lost";
             }

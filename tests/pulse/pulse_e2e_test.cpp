@@ -148,9 +148,9 @@ TEST_P(HeardThroughAServerTest, RecordingHoldsTheCues) {
         ASSERT_FALSE(heard.empty()) << "no bounce heard";
         EXPECT_GE(heard[0].at - mark, kRate) << "a bounce before the ball could reach a wall\n"
                                              << report;
-        EXPECT_TRUE(std::any_of(heard.begin(), heard.end(),
-                                [&](const HeardCue& h) { return lostAtEnd(h, cues) <= kMaxDropout; }))
-            << report;
+        EXPECT_TRUE(std::any_of(heard.begin(), heard.end(), [&](const HeardCue& h) {
+            return lostAtEnd(h, cues) <= kMaxDropout;
+        })) << report;
         for (const HeardCue& h : heard) {
             EXPECT_EQ(h.cue, kBounce) << report;
             EXPECT_LE(lostAtStart(h, cues), kMaxDropout) << report;

@@ -72,9 +72,12 @@ SoundServer startSoundServer(ServerKind kind, const std::string& dir) {
     chmod(runtime.c_str(), 0700);
     // Nothing of the machine's own: no display, no session bus, no server
     // named by the caller's environment.
-    server.clientEnv = {"XDG_RUNTIME_DIR=" + runtime, "HOME=" + dir + "/home",
-                        "XDG_CONFIG_HOME=" + dir + "/config", "PULSE_SERVER=unix:" + runtime +
-                        "/pulse/native", "PIPEWIRE_RUNTIME_DIR=" + runtime, "PIPEWIRE_REMOTE=",
+    server.clientEnv = {"XDG_RUNTIME_DIR=" + runtime,
+                        "HOME=" + dir + "/home",
+                        "XDG_CONFIG_HOME=" + dir + "/config",
+                        "PULSE_SERVER=unix:" + runtime + "/pulse/native",
+                        "PIPEWIRE_RUNTIME_DIR=" + runtime,
+                        "PIPEWIRE_REMOTE=",
                         "DBUS_SESSION_BUS_ADDRESS=unix:path=" + dir + "/bus"};
     std::vector<std::string> env = server.clientEnv;
     env.insert(env.end(), {"DISPLAY=", "WAYLAND_DISPLAY=", "PULSE_SERVER="});

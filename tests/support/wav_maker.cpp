@@ -9,7 +9,8 @@ std::string le32(std::uint32_t value) {
     return le16(value & 0xffff) + le16(value >> 16);
 }
 
-std::string chunkDeclaring(const std::string& tag, const std::string& body, std::uint32_t declared) {
+std::string chunkDeclaring(const std::string& tag, const std::string& body,
+                           std::uint32_t declared) {
     std::string out = tag + le32(declared) + body;
     if (body.size() % 2 == 1) {
         out += '\0';
@@ -29,8 +30,8 @@ std::string riff(const std::string& chunks) {
     return riffDeclaring(chunks, static_cast<std::uint32_t>(4 + chunks.size()));
 }
 
-WavFormat wavFormat(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits,
-                    std::uint16_t blockAlign, const std::string& extra) {
+WavFormat wavFormat(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate,
+                    std::uint16_t bits, std::uint16_t blockAlign, const std::string& extra) {
     WavFormat format;
     format.tag = tag;
     format.channels = channels;
@@ -98,12 +99,12 @@ std::string imaAdpcmWav(std::uint32_t rate, std::uint16_t blockAlign, std::uint3
 std::string msAdpcmWav(std::uint32_t rate, std::uint16_t blockAlign, std::uint32_t blocks) {
     WavFormat format = wavFormat(2, 1, rate, 4, blockAlign, "");
     const std::uint32_t samplesPerBlock = (blockAlign - 7u) * 2u + 2u;
-    const int coefficients[7][2] = {{256, 0},   {512, -256}, {0, 0},     {192, 64},
-                                    {240, 0},   {460, -208}, {392, -232}};
+    const int coefficients[7][2] = {{256, 0}, {512, -256}, {0, 0},     {192, 64},
+                                    {240, 0}, {460, -208}, {392, -232}};
     format.extra = le16(32) + le16(samplesPerBlock) + le16(7);
     for (const auto& pair : coefficients) {
-        format.extra += le16(static_cast<std::uint16_t>(pair[0])) +
-                        le16(static_cast<std::uint16_t>(pair[1]));
+        format.extra +=
+            le16(static_cast<std::uint16_t>(pair[0])) + le16(static_cast<std::uint16_t>(pair[1]));
     }
     std::string data;
     for (std::uint32_t b = 0; b < blocks; ++b) {
@@ -130,7 +131,8 @@ std::vector<NamedWav> seedWavs() {
     const WavFormat pcm16 = WavFormat{};
     return {
         {"pcm16", wavFile(pcm16, squareWave(pcm16, 64))},
-        {"pcm8-stereo", wavFile(wavFormat(1, 2, 8000, 8), squareWave(wavFormat(1, 2, 8000, 8), 64))},
+        {"pcm8-stereo",
+         wavFile(wavFormat(1, 2, 8000, 8), squareWave(wavFormat(1, 2, 8000, 8), 64))},
         {"pcm24", wavFile(wavFormat(1, 1, 48000, 24), squareWave(wavFormat(1, 1, 48000, 24), 64))},
         {"float", wavFile(wavFormat(3, 1, 22050, 32), squareWave(wavFormat(3, 1, 22050, 32), 64))},
         {"alaw", wavFile(wavFormat(6, 1, 8000, 8), squareWave(wavFormat(6, 1, 8000, 8), 64))},

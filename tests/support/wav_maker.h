@@ -27,8 +27,9 @@ struct WavFormat {
     std::uint16_t blockAlign = 0;  // 0: channels * bits / 8
     std::string extra;             // after the 16 plain bytes (cbSize onwards)
 };
-WavFormat wavFormat(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits,
-                    std::uint16_t blockAlign = 0, const std::string& extra = "");
+WavFormat wavFormat(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate,
+                    std::uint16_t bits, std::uint16_t blockAlign = 0,
+                    const std::string& extra = "");
 std::string formatChunk(const WavFormat& format);
 
 // A plain file: the format chunk, then the data.

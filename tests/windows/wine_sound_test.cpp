@@ -107,8 +107,8 @@ TEST_F(WineHeardTest, BAndHPlayTheirCuesThroughTheServer) {
         std::size_t begin;
         std::size_t end;
     };
-    for (const Part& part : {Part{"H", kHit, hitMark, bounceMark},
-                             Part{"B", kBounce, bounceMark, recorded.size()}}) {
+    for (const Part& part :
+         {Part{"H", kHit, hitMark, bounceMark}, Part{"B", kBounce, bounceMark, recorded.size()}}) {
         const std::vector<HeardCue> heard =
             joinDropouts(heardCues(recorded, cues, part.begin, part.end), kMaxDropout);
         const std::string report = describe(heard, cues);
