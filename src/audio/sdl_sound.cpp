@@ -145,8 +145,8 @@ ReadyPlayer* readyPlayer() {
     return job == nullptr ? nullptr : static_cast<ReadyPlayer*>(SDL_GetAtomicPointer(&job->ready));
 }
 
-bool openerDone(const OpenerJob& job) {
-    return SDL_GetAtomicInt(const_cast<SDL_AtomicInt*>(&job.done)) != 0;
+bool openerDone(OpenerJob& job) {
+    return SDL_GetAtomicInt(&job.done) != 0;
 }
 
 }  // namespace
