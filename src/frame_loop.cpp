@@ -111,7 +111,6 @@ void runFrame(GameState& state, SDL_Window* window) {
 
     handleEvents(state, window);
     followFullscreen(state, window);
-    keepWithinMaximumSize(window);
 
     // Fetched after the events, so a restart in this frame is simulated at once.
     const bool* keyboard = SDL_GetKeyboardState(nullptr);
@@ -121,6 +120,11 @@ void runFrame(GameState& state, SDL_Window* window) {
 
     SDL_SetWindowTitle(window, buildTitle(state).c_str());
 
+    // Mesa reads the window's size at the first drawing call: the size is
+    // looked at as late as can be, with whatever the X server has told us by
+    // now (pumped, not handled: the events stay queued for the next frame).
+    SDL_PumpEvents();
+    keepWithinMaximumSize(window);
     setupView(window);
     drawScene(state);
     SDL_GL_SwapWindow(window);
