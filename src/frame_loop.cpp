@@ -120,10 +120,13 @@ void runFrame(GameState& state, SDL_Window* window) {
 
     SDL_SetWindowTitle(window, buildTitle(state).c_str());
 
+#ifndef _WIN32
     // Mesa reads the window's size at the first drawing call: the size is
     // looked at as late as can be, with whatever the X server has told us by
     // now (pumped, not handled: the events stay queued for the next frame).
+    // Windows itself holds a window to its maximum size.
     SDL_PumpEvents();
+#endif
     keepWithinMaximumSize(window);
     setupView(window);
     drawScene(state);
