@@ -60,8 +60,8 @@ TEST_P(PictureTest, TheFirstSecondsShowEverythingInItsPlaceAndMShowsTheTag) {
     EXPECT_NEAR(body->first, 441.0f * stretch, 1.0f);
     EXPECT_NEAR(body->last + 1, 459.0f * stretch, 1.0f);
 
-    pressKeys(server_, window_, "m");
-    ASSERT_TRUE(waitUntil([&] { return title().ends_with("  |  MUTED"); }, kPictureTimeout))
+    pressKeys(xServer_, window_, "m");
+    ASSERT_TRUE(waitUntil([&] { return title().ends_with(kMutedFlag); }, kPictureTimeout))
         << title();
     // The title of a frame is set before its picture is drawn: wait for the
     // picture to catch up.

@@ -184,7 +184,7 @@ TEST_F(PlayTest, StandingStillTheThirdHitEndsTheGameAndRStartsANewOne) {
     expectPicture(wide, gameOverPoints, savedAs("game-over-wide"));
     EXPECT_EQ(title(), statusLine(end.score, 0, end.balls, kKeyHelp + kGameOverFlag));
 
-    pressKeys(server_, window_, "r");
+    pressKeys(xServer_, window_, "r");
     std::string againLine;
     std::optional<Status> again;
     ASSERT_TRUE(waitUntil(
@@ -234,7 +234,7 @@ TEST_F(PlayTest, HeldKeysWalkTheFigureAndTheWallsStopIt) {
         const std::optional<float> before = restingCentre();
         ASSERT_TRUE(before) << "the figure does not stand still";
         const Clock::time_point pressed = Clock::now();
-        holdKey(server_, window_, walk.key, true);
+        holdKey(xServer_, window_, walk.key, true);
         const bool walked = waitUntil(
             [&] {
                 const std::optional<PixelSpan> span = bodySpan();
@@ -243,7 +243,7 @@ TEST_F(PlayTest, HeldKeysWalkTheFigureAndTheWallsStopIt) {
                 return (centre - *before) * static_cast<float>(walk.direction) >= 40.0f;
             },
             kKeyTimeout);
-        holdKey(server_, window_, walk.key, false);
+        holdKey(xServer_, window_, walk.key, false);
         const double held = secondsSince(pressed);
         EXPECT_TRUE(walked) << "the figure did not walk";
         // Let go, it stops; and it went no faster than its speed allows.
@@ -263,7 +263,7 @@ TEST_F(PlayTest, HeldKeysWalkTheFigureAndTheWallsStopIt) {
     };
     for (const WallStop stop : {WallStop{"Right", 824, 841}, WallStop{"Left", 58, 75}}) {
         SCOPED_TRACE(stop.key);
-        holdKey(server_, window_, stop.key, true);
+        holdKey(xServer_, window_, stop.key, true);
         const auto atWall = [&] {
             const std::optional<PixelSpan> span = bodySpan();
             return span && span->first == stop.first && span->last == stop.last;
@@ -273,7 +273,7 @@ TEST_F(PlayTest, HeldKeysWalkTheFigureAndTheWallsStopIt) {
         std::this_thread::sleep_for(kMoment);
         EXPECT_TRUE(waitUntil(atWall, kKeyTimeout))
             << "not stopped by the wall; see " << savedAs("walk");
-        holdKey(server_, window_, stop.key, false);
+        holdKey(xServer_, window_, stop.key, false);
     }
 }
 

@@ -9,7 +9,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,13 +16,11 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "harness.h"
-#include "running_game.h"
 
 namespace {
 
@@ -32,7 +29,6 @@ using Clock = std::chrono::steady_clock;
 // No frame may wait longer than this for anything outside the game.
 constexpr long long kLongestGapUs = 100'000;
 constexpr auto kQuitTimeout = 1s;
-constexpr auto kStartTimeout = 15s;
 
 // A sound server that takes every connection and never says a word.
 class SilentServer {
@@ -79,46 +75,28 @@ struct Gaps {
     long long longestUs = -1;
 };
 
-class RobustnessTest : public testing::Test {
+class RobustnessTest : public XvfbTest {
    protected:
-    void SetUp() override {
-        server_ = startXServer();
-        ASSERT_GE(server_.display, 0);
-    }
-    void TearDown() override {
-        killGame(run_);
-        stopXServer(server_);
-    }
-
     // QUARMEL_GAME_UNDER_TEST runs another build of the game through the same
     // cases, to measure what a change did.
     static std::string gameBinary() {
         const char* other = std::getenv("QUARMEL_GAME_UNDER_TEST");
-        return other != nullptr ? other : QUARMEL_GAME_BINARY;
+        return other != nullptr ? other : gamePath();
     }
 
     void start(const std::string& dir, std::vector<std::string> env) {
         dir_ = dir;
-        std::filesystem::copy(soundsDir(), dir + "/sounds");
-        env.push_back("DISPLAY=:" + std::to_string(server_.display));
-        env.push_back("SDL_VIDEO_DRIVER=x11");
+        copySoundsInto(dir);
         env.push_back(std::string("LD_PRELOAD=") + QUARMEL_FRAME_GAPS);
         env.push_back("QUARMEL_GAPS_OUT=" + dir + "/gaps");
-        run_ = startProgram({gameBinary()}, dir, env);
-        window_ = findGameWindow(server_, run_);
-        ASSERT_FALSE(window_.empty()) << "no window; stderr: " << readFile(run_.stderrPath);
-        ASSERT_TRUE(waitUntil([&] { return score() >= 0; }, kStartTimeout)) << "no status line";
+        ASSERT_NO_FATAL_FAILURE(startWithWindow({gameBinary()}, dir, env));
+        ASSERT_TRUE(parseStatus(waitForStatusLine())) << "no status line";
         started_ = Clock::now();
     }
 
     int score() {
-        const std::optional<Status> status = parseStatus(windowTitle(server_, window_));
+        const std::optional<Status> status = parseStatus(title());
         return status ? status->score : -1;
-    }
-
-    bool alive() {
-        int status = 0;
-        return run_.pid > 0 && waitpid(run_.pid, &status, WNOHANG) == 0;
     }
 
     // The title counts on through the first second and beyond: the loop runs.
@@ -132,8 +110,8 @@ class RobustnessTest : public testing::Test {
 
     // Escape, and the game must be gone with status 0 within a second.
     void expectQuickQuit() {
-        pressKeys(server_, window_, "Escape");
-        EXPECT_EQ(waitForExit(run_, kQuitTimeout), 0) << readFile(run_.stderrPath);
+        pressKeys(xServer_, window_, "Escape");
+        EXPECT_EQ(waitForExit(game_, kQuitTimeout), 0) << readFile(game_.stderrPath);
     }
 
     Gaps gaps() const {
@@ -153,9 +131,6 @@ class RobustnessTest : public testing::Test {
                     static_cast<double>(seen.longestUs) / 1000.0);
     }
 
-    XServer server_;
-    GameRun run_;
-    std::string window_;
     std::string dir_;
     Clock::time_point started_;
 };
@@ -182,7 +157,7 @@ TEST_F(RobustnessTest, SoundThatNeverOpensNeverStopsAFrame) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(start(makeTempDir("sound-fault-" + std::to_string(n++)), c.env));
-        pressKeys(server_, window_, "b h");  // silence, and no wait
+        pressKeys(xServer_, window_, "b h");  // silence, and no wait
         expectTitleAdvancing();
         expectQuickQuit();
         expectNoStall(c.name);
@@ -192,12 +167,10 @@ TEST_F(RobustnessTest, SoundThatNeverOpensNeverStopsAFrame) {
 TEST_F(RobustnessTest, BIsHeardOnceTheDeviceIsReady) {
     const std::string dir = makeTempDir("disk-ready");
     const std::string output = dir + "/played.raw";
-    ASSERT_NO_FATAL_FAILURE(start(
-        dir, {"SDL_AUDIO_DRIVER=disk", "SDL_AUDIO_DISK_OUTPUT_FILE=" + output,
-              "SDL_AUDIO_FORMAT=S16LE", "SDL_AUDIO_CHANNELS=2", "SDL_AUDIO_FREQUENCY=44100"}));
+    ASSERT_NO_FATAL_FAILURE(start(dir, soundToFile(output)));
     // The device is ready once it writes.
     ASSERT_TRUE(waitUntil([&] { return !readFile(output).empty(); }, 5s));
-    pressKeys(server_, window_, "b");
+    pressKeys(xServer_, window_, "b");
     std::this_thread::sleep_for(500ms);  // longer than the cue
     expectQuickQuit();
     // The device plays our mono cue on both channels: keep the left one.
@@ -215,13 +188,12 @@ TEST_F(RobustnessTest, BIsHeardOnceTheDeviceIsReady) {
 }
 
 TEST_F(RobustnessTest, F11HeldAndHammeredWithoutAWindowManagerNeverStalls) {
-    ASSERT_NO_FATAL_FAILURE(start(
-        makeTempDir("f11"), {"SDL_AUDIO_DRIVER=disk", "SDL_AUDIO_DISK_OUTPUT_FILE=/dev/null"}));
-    holdKey(server_, window_, "F11", true);  // the server repeats it
+    ASSERT_NO_FATAL_FAILURE(start(makeTempDir("f11"), soundToNowhere()));
+    holdKey(xServer_, window_, "F11", true);  // the server repeats it
     std::this_thread::sleep_for(4s);
-    holdKey(server_, window_, "F11", false);
+    holdKey(xServer_, window_, "F11", false);
     runCommand("xdotool windowfocus " + window_ + " key --delay 10 --repeat 300 F11 2>/dev/null",
-               server_.display);
+               xServer_.display);
     started_ = Clock::now() - 1s;
     expectTitleAdvancing();
     expectQuickQuit();
@@ -229,18 +201,18 @@ TEST_F(RobustnessTest, F11HeldAndHammeredWithoutAWindowManagerNeverStalls) {
 }
 
 TEST_F(RobustnessTest, AWindowGrownPastTheRenderersLimitIsTakenBack) {
-    ASSERT_NO_FATAL_FAILURE(start(
-        makeTempDir("huge"), {"SDL_AUDIO_DRIVER=disk", "SDL_AUDIO_DISK_OUTPUT_FILE=/dev/null"}));
-    runCommand("xdotool windowsize " + window_ + " 32767 32767 2>/dev/null", server_.display);
+    ASSERT_NO_FATAL_FAILURE(start(makeTempDir("huge"), soundToNowhere()));
+    runCommand("xdotool windowsize " + window_ + " 32767 32767 2>/dev/null", xServer_.display);
     const auto geometry = [&] {
-        return runCommand("xdotool getwindowgeometry " + window_ + " 2>/dev/null", server_.display);
+        return runCommand("xdotool getwindowgeometry " + window_ + " 2>/dev/null",
+                          xServer_.display);
     };
     EXPECT_TRUE(waitUntil(
         [&] { return geometry().find("Geometry: 16384x16384") != std::string::npos; }, 10s))
         << geometry();
     std::this_thread::sleep_for(1s);
-    ASSERT_TRUE(alive()) << "the game died: " << readFile(run_.stderrPath);
-    runCommand("xdotool windowsize " + window_ + " 900 700 2>/dev/null", server_.display);
+    ASSERT_TRUE(childRunning(game_)) << "the game died: " << readFile(game_.stderrPath);
+    runCommand("xdotool windowsize " + window_ + " 900 700 2>/dev/null", xServer_.display);
     const int before = score();
     EXPECT_TRUE(waitUntil([&] { return score() > before; }, 5s)) << "the game stopped";
     expectQuickQuit();
@@ -251,13 +223,11 @@ TEST_F(RobustnessTest, AfterAnEvenNumberOfPressesTheWindowIsWindowed) {
     // answers come as fast as the taps, and the window must end as the last
     // press left the game, without a stalled frame on the way.
     const std::string wmDir = makeTempDir("wm");
-    GameRun wm = startProgram({QUARMEL_ANSWERING_WM}, wmDir,
-                              {"DISPLAY=:" + std::to_string(server_.display)});
+    ChildProcess wm = startProgram({QUARMEL_ANSWERING_WM}, wmDir, {displayVariable(xServer_)});
     std::this_thread::sleep_for(300ms);
-    ASSERT_NO_FATAL_FAILURE(start(
-        makeTempDir("f11-wm"), {"SDL_AUDIO_DRIVER=disk", "SDL_AUDIO_DISK_OUTPUT_FILE=/dev/null"}));
+    ASSERT_NO_FATAL_FAILURE(start(makeTempDir("f11-wm"), soundToNowhere()));
     const auto fullscreen = [&] {
-        return runCommand("xprop -id " + window_ + " _NET_WM_STATE 2>/dev/null", server_.display)
+        return runCommand("xprop -id " + window_ + " _NET_WM_STATE 2>/dev/null", xServer_.display)
                    .find("_NET_WM_STATE_FULLSCREEN") != std::string::npos;
     };
     // Settled: the same answer for half a second.
@@ -272,16 +242,16 @@ TEST_F(RobustnessTest, AfterAnEvenNumberOfPressesTheWindowIsWindowed) {
             },
             10s);
     };
-    pressKeys(server_, window_, "F11");
+    pressKeys(xServer_, window_, "F11");
     EXPECT_TRUE(settlesAs(true)) << "one press: full screen";
     runCommand("xdotool windowfocus " + window_ + " key --delay 10 --repeat 299 F11 2>/dev/null",
-               server_.display);
+               xServer_.display);
     EXPECT_TRUE(settlesAs(false)) << "300 presses: windowed";
     expectQuickQuit();
     // Full screen here is 1920 by 1200 pixels drawn in software, a slower
     // frame than any wait for the window manager would leave.
     expectNoStall("300 taps answered by a window manager", 3 * kLongestGapUs);
-    killGame(wm);
+    killChild(wm);
 }
 
 }  // namespace

@@ -18,19 +18,6 @@
 
 namespace {
 
-constexpr auto kStartTimeout = 15s;
-const std::string kStatusStart = "Quarmel Dodge  |  Score: ";
-
-// Samples of one channel of 16-bit little-endian audio.
-std::vector<std::int16_t> samplesOf(const std::string& bytes, int channels) {
-    std::vector<std::int16_t> samples;
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2 * channels) {
-        samples.push_back(static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
-                                                    static_cast<std::uint8_t>(bytes[i + 1]) << 8));
-    }
-    return samples;
-}
-
 struct StartFolder {
     const char* name;
     bool root;  // the filesystem root, or a fresh home folder
@@ -40,19 +27,7 @@ void PrintTo(const StartFolder& folder, std::ostream* os) {
     *os << folder.name;
 }
 
-class UnpackedGameTest : public testing::TestWithParam<StartFolder> {
-   protected:
-    void SetUp() override {
-        server_ = startXServer();
-        ASSERT_GE(server_.display, 0);
-    }
-    void TearDown() override {
-        killGame(run_);
-        stopXServer(server_);
-    }
-    XServer server_;
-    GameRun run_;
-};
+class UnpackedGameTest : public XvfbTest, public testing::WithParamInterface<StartFolder> {};
 
 // Found in the installed data folder, the bounce cue plays in full when B is
 // pressed; the window carries our icon; Escape ends with status 0.
@@ -65,26 +40,17 @@ TEST_P(UnpackedGameTest, FindsItsSoundsAndPlaysTheBounceCue) {
     const std::string output = scratch + "/played.raw";
     // Started through a shell that changes into the folder, so that its
     // stderr file stays in the scratch folder; exec keeps the process.
-    run_ = startProgram(
-        {"sh", "-c", "cd '" + workDir + "' && exec '" QUARMEL_GAME_BINARY "'"}, scratch,
-        {"DISPLAY=:" + std::to_string(server_.display), "SDL_VIDEO_DRIVER=x11", "HOME=" + workDir,
-         "SDL_AUDIO_DRIVER=disk", "SDL_AUDIO_DISK_OUTPUT_FILE=" + output, "SDL_AUDIO_FORMAT=S16LE",
-         "SDL_AUDIO_CHANNELS=2", "SDL_AUDIO_FREQUENCY=44100"});
-    const std::string window = findGameWindow(server_, run_);
-    ASSERT_FALSE(window.empty()) << "no window; stderr: " << readFile(run_.stderrPath);
-    std::string title;
-    waitUntil(
-        [&] {
-            title = windowTitle(server_, window);
-            return title.rfind(kStatusStart, 0) == 0;
-        },
-        kStartTimeout);
-    EXPECT_EQ(title.rfind(kStatusStart, 0), 0u) << title;
-    EXPECT_EQ(title.find("MISSING"), std::string::npos) << title;
+    std::vector<std::string> env = soundToFile(output);
+    env.push_back("HOME=" + workDir);
+    ASSERT_NO_FATAL_FAILURE(startWithWindow(
+        {"sh", "-c", "cd '" + workDir + "' && exec '" + gamePath() + "'"}, scratch, env));
+    const std::string line = waitForStatusLine();
+    EXPECT_TRUE(isStatusLine(line)) << line;
+    EXPECT_EQ(line.find("MISSING"), std::string::npos) << line;
 
     // The icon the window shows is the picture of the icon files.
     std::istringstream icon(runCommand(
-        "xprop -id " + window + " -notype -f _NET_WM_ICON 32c _NET_WM_ICON", server_.display));
+        "xprop -id " + window_ + " -notype -f _NET_WM_ICON 32c _NET_WM_ICON", xServer_.display));
     std::string word;
     std::vector<std::uint32_t> argb;
     while (icon >> word) {
@@ -110,15 +76,13 @@ TEST_P(UnpackedGameTest, FindsItsSoundsAndPlaysTheBounceCue) {
     }
     EXPECT_EQ(differing, 0u) << "of " << size << "x" << size << " icon pixels";
 
-    pressKeys(server_, window, "b");
+    pressKeys(xServer_, window_, "b");
     std::this_thread::sleep_for(300ms);  // longer than the cue
-    pressKeys(server_, window, "Escape");
-    EXPECT_EQ(waitForExit(run_, 10s), 0);
+    pressKeys(xServer_, window_, "Escape");
+    EXPECT_EQ(waitForExit(game_, 10s), 0);
 
-    const std::string played = readFile(output);
-    const std::vector<std::int16_t> left = samplesOf(played, 2);
-    const std::vector<std::int16_t> cue =
-        samplesOf(readFile(soundsDir() + "/bounce.wav").substr(44), 1);
+    const std::vector<std::int16_t> left = channelSamples(readFile(output), 2);
+    const std::vector<std::int16_t> cue = cueFileSamples("bounce.wav");
     ASSERT_GT(cue.size(), 1000u);
     // Past the first few hundred samples, which pass the mixer's filter history.
     EXPECT_NE(std::search(left.begin(), left.end(), cue.begin() + 400, cue.end()), left.end())
@@ -150,9 +114,9 @@ class OptionTest : public testing::TestWithParam<OptionCase> {};
 TEST_P(OptionTest, AnswersWithoutADisplay) {
     const OptionCase& option = GetParam();
     const std::string dir = makeTempDir(std::string("option-") + option.name);
-    const std::string status = runCommand(
-        "cd / && env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR " QUARMEL_GAME_BINARY " " +
-        std::string(option.arguments) + " >'" + dir + "/out' 2>'" + dir + "/err'; echo $?");
+    const std::string status =
+        runCommand("cd / && env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR " + gamePath() +
+                   " " + option.arguments + " >'" + dir + "/out' 2>'" + dir + "/err'; echo $?");
     EXPECT_EQ(status, std::to_string(option.status) + "\n");
     const std::string out = readFile(dir + "/out");
     const std::string err = readFile(dir + "/err");

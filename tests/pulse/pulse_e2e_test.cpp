@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr auto kStartTimeout = 15s;
 constexpr auto kExitTimeout = 10s;
 constexpr std::size_t kRate = 44100;
 constexpr int kBounce = 0;
@@ -76,27 +75,23 @@ void PrintTo(const CueCase& c, std::ostream* os) {
 
 using Param = std::tuple<Server, CueCase>;
 
-class HeardThroughAServerTest : public testing::TestWithParam<Param> {
+class HeardThroughAServerTest : public XvfbTest, public testing::WithParamInterface<Param> {
    protected:
     void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(XvfbTest::SetUp());
         dir_ = makeTempDir(std::string("pulse-") + std::get<0>(GetParam()).name);
         sound_ = startSoundServer(std::get<0>(GetParam()).kind, dir_ + "/server");
         ASSERT_FALSE(sound_.processes.empty());
-        x_ = startXServer();
-        ASSERT_GE(x_.display, 0);
     }
     void TearDown() override {
-        killGame(game_);
+        XvfbTest::TearDown();
         stopRecording(recording_);
-        stopXServer(x_);
         stopSoundServer(sound_);
     }
 
     std::string dir_;
     SoundServer sound_;
-    XServer x_;
     Recording recording_;
-    GameRun game_;
 };
 
 TEST_P(HeardThroughAServerTest, RecordingHoldsTheCues) {
@@ -106,17 +101,12 @@ TEST_P(HeardThroughAServerTest, RecordingHoldsTheCues) {
 
     const std::string gameDir = dir_ + "/game";
     std::filesystem::create_directories(gameDir);
-    std::filesystem::copy(soundsDir(), gameDir + "/sounds");
+    copySoundsInto(gameDir);
     recording_ = startRecording(sound_, dir_ + "/recording.raw");
     std::vector<std::string> env = sound_.clientEnv;
-    env.insert(env.end(), {"DISPLAY=:" + std::to_string(x_.display), "SDL_VIDEO_DRIVER=x11",
-                           std::string("SDL_AUDIO_DRIVER=") + server.sdlDriver});
-    game_ = startGame(gameDir, env);
-    const std::string window = findGameWindow(x_, game_);
-    ASSERT_FALSE(window.empty()) << "no window; stderr: " << readFile(game_.stderrPath);
-    ASSERT_TRUE(waitUntil(
-        [&] { return windowTitle(x_, window).rfind("Quarmel Dodge  |  Score: ", 0) == 0; },
-        kStartTimeout));
+    env.push_back(std::string("SDL_AUDIO_DRIVER=") + server.sdlDriver);
+    ASSERT_NO_FATAL_FAILURE(startWithWindow({gamePath()}, gameDir, env));
+    ASSERT_TRUE(isStatusLine(waitForStatusLine()));
 
     // The device opens a little after the first frame; it is ready once its
     // stream shows on the server. Nothing is played to find out, so that no
@@ -127,14 +117,14 @@ TEST_P(HeardThroughAServerTest, RecordingHoldsTheCues) {
     std::this_thread::sleep_for(300ms);
     const std::size_t mark = recordedFrames(recording_);
 
-    pressKeys(x_, window, "r");
+    pressKeys(xServer_, window_, "r");
     for (const std::string& keys : c.keyGroups) {
-        pressKeys(x_, window, keys);
+        pressKeys(xServer_, window_, keys);
         std::this_thread::sleep_for(100ms);
     }
     std::this_thread::sleep_for(c.listen);
     waitForQuiet(recording_, 200ms);
-    pressKeys(x_, window, "Escape");
+    pressKeys(xServer_, window_, "Escape");
     EXPECT_EQ(waitForExit(game_, kExitTimeout), 0);
     const std::vector<std::int16_t> recorded = stopRecording(recording_);
 

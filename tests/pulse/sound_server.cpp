@@ -2,7 +2,6 @@
 #include "sound_server.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -43,19 +42,19 @@ std::string shellQuoted(const std::string& text) {
 }
 
 // Each process gets a folder of its own for its stderr.
-GameRun startIn(SoundServer& server, const std::string& name, const std::vector<std::string>& argv,
-                const std::vector<std::string>& env) {
+ChildProcess startIn(SoundServer& server, const std::string& name,
+                     const std::vector<std::string>& argv, const std::vector<std::string>& env) {
     const std::string workDir = server.dir + "/" + name;
     std::filesystem::create_directories(workDir);
-    GameRun run = startProgram(argv, workDir, env);
-    server.processes.push_back(run);
-    return run;
+    ChildProcess process = startProgram(argv, workDir, env);
+    server.processes.push_back(process);
+    return process;
 }
 
 std::string logsOf(const SoundServer& server) {
     std::string logs;
-    for (const GameRun& run : server.processes) {
-        logs += run.stderrPath + ":\n" + readFile(run.stderrPath) + "\n";
+    for (const ChildProcess& process : server.processes) {
+        logs += process.stderrPath + ":\n" + readFile(process.stderrPath) + "\n";
     }
     return logs;
 }
@@ -118,11 +117,8 @@ SoundServer startSoundServer(ServerKind kind, const std::string& dir) {
 }
 
 void stopSoundServer(SoundServer& server) {
-    for (auto run = server.processes.rbegin(); run != server.processes.rend(); ++run) {
-        if (run->pid > 0) {
-            kill(run->pid, SIGTERM);
-            waitForExit(*run, 3s);
-        }
+    for (auto process = server.processes.rbegin(); process != server.processes.rend(); ++process) {
+        stopChild(*process, 3s);
     }
     server.processes.clear();
 }
@@ -161,20 +157,6 @@ std::size_t recordedFrames(const Recording& recording) {
     return error ? 0 : static_cast<std::size_t>(size / 4);
 }
 
-namespace {
-
-std::vector<std::int16_t> channelOf(const std::string& bytes, std::size_t channel) {
-    std::vector<std::int16_t> samples;
-    samples.reserve(bytes.size() / 4);
-    for (std::size_t i = channel * 2; i + 1 < bytes.size(); i += 4) {
-        samples.push_back(static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
-                                                    static_cast<std::uint8_t>(bytes[i + 1]) << 8));
-    }
-    return samples;
-}
-
-}  // namespace
-
 void waitForQuiet(const Recording& recording, std::chrono::milliseconds quiet) {
     const std::size_t frames = static_cast<std::size_t>(quiet.count()) * 44100 / 1000;
     waitUntil(
@@ -188,16 +170,13 @@ void waitForQuiet(const Recording& recording, std::chrono::milliseconds quiet) {
 }
 
 std::vector<std::int16_t> recordedSoFar(const Recording& recording) {
-    return channelOf(readFile(recording.path), 0);
+    return channelSamples(readFile(recording.path), 2);
 }
 
 std::vector<std::int16_t> stopRecording(Recording& recording) {
-    if (recording.recorder.pid > 0) {
-        kill(recording.recorder.pid, SIGTERM);
-        waitForExit(recording.recorder, 3s);
-    }
+    stopChild(recording.recorder, 3s);
     const std::string bytes = readFile(recording.path);
-    const std::vector<std::int16_t> left = channelOf(bytes, 0);
-    EXPECT_EQ(left, channelOf(bytes, 1)) << "the left and right channels differ";
+    const std::vector<std::int16_t> left = channelSamples(bytes, 2, 0);
+    EXPECT_EQ(left, channelSamples(bytes, 2, 1)) << "the left and right channels differ";
     return left;
 }

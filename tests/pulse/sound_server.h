@@ -16,7 +16,7 @@ enum class ServerKind { pulseaudio, pipewire };
 struct SoundServer {
     ServerKind kind = ServerKind::pulseaudio;
     std::string dir;
-    std::vector<GameRun> processes;  // in the order started
+    std::vector<ChildProcess> processes;  // in the order started
     // What a client needs so that it finds this server and no other.
     std::vector<std::string> clientEnv;
 };
@@ -31,7 +31,7 @@ std::string runClientCommand(const SoundServer& server, const std::string& comma
 
 // A recording of the sink's monitor: 16-bit stereo at 44.1 kHz, in a file.
 struct Recording {
-    GameRun recorder;
+    ChildProcess recorder;
     std::string path;
 };
 

@@ -7,14 +7,12 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "running_game.h"
+#include "harness.h"
 #include "weston.h"
 
 namespace {
@@ -39,7 +37,7 @@ class WaylandGameTest : public testing::Test {
         weston_ = *started;
     }
     void TearDown() override {
-        killGame(run_);
+        killChild(game_);
         stopWeston(weston_);
     }
 
@@ -53,15 +51,14 @@ class WaylandGameTest : public testing::Test {
     // The game in a fresh folder with its sounds, forced onto Wayland, with
     // the resize shim preloaded.
     void launch() {
-        dir_ = makeTempDir(testName());
-        std::filesystem::copy(soundsDir(), dir_ + "/sounds");
+        dir_ = makeGameDir(testName());
         std::vector<std::string> env = westonClientEnv(weston_);
-        env.insert(env.end(),
-                   {"SDL_VIDEO_DRIVER=wayland", "SDL_AUDIO_DRIVER=disk",
-                    "SDL_AUDIO_DISK_OUTPUT_FILE=/dev/null", "LD_PRELOAD=" QUARMEL_RESIZE_SHIM,
-                    "QUARMEL_RESIZE_TO=" + std::to_string(kSecondWidth) + "x" +
-                        std::to_string(kSecondHeight)});
-        run_ = startGame(dir_, env);
+        const std::vector<std::string> sound = soundToNowhere();
+        env.insert(env.end(), sound.begin(), sound.end());
+        env.insert(env.end(), {"SDL_VIDEO_DRIVER=wayland", "LD_PRELOAD=" QUARMEL_RESIZE_SHIM,
+                               "QUARMEL_RESIZE_TO=" + std::to_string(kSecondWidth) + "x" +
+                                   std::to_string(kSecondHeight)});
+        game_ = startGame(dir_, env);
     }
 
     std::string shotDir(const std::string& name) const { return dir_ + "/" + name; }
@@ -90,22 +87,15 @@ class WaylandGameTest : public testing::Test {
         if (!seen) {
             ADD_FAILURE() << "no " << width << "x" << height << " game with a score of " << minScore
                           << " or more in " << shotDir(name)
-                          << "; game's stderr: " << readFile(run_.stderrPath);
+                          << "; game's stderr: " << readFile(game_.stderrPath);
             return {};
         }
         writePpm(game, shotDir(name) + "/game.ppm");
         return game;
     }
 
-    static void writePpm(const Screenshot& shot, const std::string& path) {
-        std::ofstream out(path, std::ios::binary);
-        out << "P6\n" << shot.width << " " << shot.height << "\n255\n";
-        out.write(reinterpret_cast<const char*>(shot.rgb.data()),
-                  static_cast<std::streamsize>(shot.rgb.size()));
-    }
-
     Weston weston_;
-    GameRun run_;
+    ChildProcess game_;
     std::string dir_;
 };
 
@@ -128,7 +118,7 @@ TEST_F(WaylandGameTest, TheWindowShowsTheArenaTheScoreGrowsAndAResizeStretchesTh
     expectPicture(next, scoreLinePoints(later), shotDir("later") + "/game.ppm");
 
     // As a player's drag would: the game asks for the size itself (the shim).
-    ASSERT_EQ(kill(run_.pid, SIGUSR1), 0);
+    ASSERT_EQ(kill(game_.pid, SIGUSR1), 0);
     int resizedScore = 0;
     const Screenshot resized = gameAt("resized", kSecondWidth, kSecondHeight, later, resizedScore);
     ASSERT_GT(resized.width, 0);
@@ -140,9 +130,9 @@ TEST_F(WaylandGameTest, TheWindowShowsTheArenaTheScoreGrowsAndAResizeStretchesTh
     ASSERT_TRUE(body) << "no body in " << shotDir("resized");
     EXPECT_NEAR(body->last + 1 - body->first, 18.0f * stretch, 1.0f);
 
-    kill(run_.pid, SIGTERM);
-    EXPECT_EQ(waitForExit(run_, kExitTimeout), 0);
-    EXPECT_EQ(readFile(run_.stderrPath), "") << "the game logs nothing when all is well";
+    kill(game_.pid, SIGTERM);
+    EXPECT_EQ(waitForExit(game_, kExitTimeout), 0);
+    EXPECT_EQ(readFile(game_.stderrPath), "") << "the game logs nothing when all is well";
 }
 
 // The system's quit requests: SDL turns each into a quit event, and the game
@@ -162,9 +152,9 @@ TEST_P(WaylandQuitTest, EndsTheGameWithStatusZeroAndNothingLogged) {
     launch();
     int score = 0;
     ASSERT_GT(gameAt("running", 900, 700, 1, score).width, 0);
-    ASSERT_EQ(kill(run_.pid, GetParam().number), 0);
-    EXPECT_EQ(waitForExit(run_, kExitTimeout), 0);
-    EXPECT_EQ(readFile(run_.stderrPath), "");
+    ASSERT_EQ(kill(game_.pid, GetParam().number), 0);
+    EXPECT_EQ(waitForExit(game_, kExitTimeout), 0);
+    EXPECT_EQ(readFile(game_.stderrPath), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, WaylandQuitTest,
@@ -195,13 +185,9 @@ TEST_P(WaylandStartupFailureTest, LogsOneLineAndExitsWithStatusOne) {
         }
     }
     env.insert(env.end(), {"SDL_VIDEO_DRIVER=wayland", "DISPLAY=", "WAYLAND_SOCKET="});
-    GameRun run = startGame(dir, env);
-    EXPECT_EQ(waitForExit(run, kExitTimeout), 1);
-    const std::string log = readFile(run.stderrPath);
-    const std::string line = "SDL_Init failed: ";
-    EXPECT_EQ(log.rfind(line, 0), 0u) << log;
-    EXPECT_GT(log.size(), line.size() + 1) << "no error text: " << log;
-    EXPECT_EQ(log.find('\n'), log.size() - 1) << "not exactly one line: " << log;
+    ChildProcess game = startGame(dir, env);
+    EXPECT_EQ(waitForExit(game, kExitTimeout), 1);
+    expectOneLogLine(readFile(game.stderrPath), "SDL_Init failed: ");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -2,17 +2,14 @@
 #include "weston.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <utility>
 
 #include "render/font.h"
-#include "running_game.h"
 
 namespace {
 
@@ -65,25 +62,6 @@ std::map<std::pair<int, int>, int> longRuns(const Screenshot& screen, Rgb8 color
         }
     }
     return runs;
-}
-
-std::optional<Screenshot> parsePpm(const std::string& ppm) {
-    Screenshot shot;
-    std::istringstream in(ppm);
-    std::string magic;
-    int maxValue = 0;
-    in >> magic >> shot.width >> shot.height >> maxValue;
-    in.get();
-    if (!in || magic != "P6" || maxValue != 255 || shot.width <= 0 || shot.height <= 0) {
-        return std::nullopt;
-    }
-    shot.rgb.resize(static_cast<size_t>(shot.width) * shot.height * 3);
-    in.read(reinterpret_cast<char*>(shot.rgb.data()),
-            static_cast<std::streamsize>(shot.rgb.size()));
-    if (in.gcount() != static_cast<std::streamsize>(shot.rgb.size())) {
-        return std::nullopt;
-    }
-    return shot;
 }
 
 // The character whose glyph has exactly these lit cells, or '\0'.
@@ -139,7 +117,7 @@ std::optional<Weston> startWeston(const std::string& name) {
     weston.runtimeDir = makeTempDir(name + "-runtime");
     weston.socket = "quarmel-" + std::to_string(getpid());
     // No weston.ini: the machine's own must not change what the tests see.
-    weston.run = startProgram(
+    weston.process = startProgram(
         {"weston", "--backend=headless-backend.so", "--use-gl", "--debug", "--no-config",
          "--idle-time=0", "--socket=" + weston.socket, "--width=" + std::to_string(kScreenWidth),
          "--height=" + std::to_string(kScreenHeight)},
@@ -150,7 +128,7 @@ std::optional<Weston> startWeston(const std::string& name) {
     // its set-up, shell included, is done.
     const std::string socketPath = weston.runtimeDir + "/" + weston.socket;
     if (!waitUntil([&] { return std::filesystem::exists(socketPath); }, kWestonStartTimeout)) {
-        ADD_FAILURE() << "weston did not start: " << readFile(weston.run.stderrPath);
+        ADD_FAILURE() << "weston did not start: " << readFile(weston.process.stderrPath);
         stopWeston(weston);
         return std::nullopt;
     }
@@ -158,10 +136,7 @@ std::optional<Weston> startWeston(const std::string& name) {
 }
 
 void stopWeston(Weston& weston) {
-    if (weston.run.pid > 0) {
-        kill(weston.run.pid, SIGTERM);
-        waitForExit(weston.run, kWestonStopTimeout);
-    }
+    stopChild(weston.process, kWestonStopTimeout);
 }
 
 std::vector<std::string> westonClientEnv(const Weston& weston) {

@@ -13,7 +13,7 @@
 
 // A weston of its own: its runtime folder holds its socket and its log.
 struct Weston {
-    GameRun run;
+    ChildProcess process;
     std::string runtimeDir;
     std::string socket;
 };

@@ -4,21 +4,14 @@
 // itself.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "harness.h"
+#include "wine.h"
 
 namespace {
-
-constexpr auto kWineStart = 60s;  // Wine takes a few seconds to bring a program up
-constexpr auto kWineExit = 30s;
-const std::string kStatusStart = "Quarmel Dodge  |  Score: ";
-const std::string kKeyHelp =
-    "  |  A/D Move  |  M Mute  |  B TestBounce  |  H TestHit  |  R Restart  |  F11  |  ESC";
 
 std::string gameExe() {
     return std::string(QUARMEL_WINDOWS_DIST) + "/quarmel-dodge.exe";
@@ -33,57 +26,26 @@ std::string copyGameWithoutSounds(const std::string& dir) {
     return dir + "/quarmel-dodge.exe";
 }
 
-// Wine's server lingers after its last program and serves the next one on the
-// display it started with: each game gets a server of its own display.
-void stopWineServer() {
-    runCommand("wineserver -k 2>/dev/null; wineserver -w 2>/dev/null");
-}
-
-class WineGameTest : public testing::Test {
+class WineGameTest : public WineTest {
    protected:
-    void SetUp() override {
-        ASSERT_NE(std::getenv("WINEPREFIX"), nullptr)
-            << "run through CTest, which makes the prefix";
-        stopWineServer();
-        server_ = startXServer();
-        ASSERT_GE(server_.display, 0);
-    }
-    void TearDown() override {
-        killGame(run_);
-        stopWineServer();
-        stopXServer(server_);
-    }
     // Starts the game in dir and waits for its first status line.
     std::string start(const std::string& dir, const std::string& exe = gameExe()) {
-        run_ = startProgram({"wine", exe}, dir,
-                            {"DISPLAY=:" + std::to_string(server_.display), "WINEDEBUG=-all"});
-        window_ = findWindowByName(server_, "^Quarmel Dodge", kWineStart);
-        if (window_.empty()) {
-            ADD_FAILURE() << "no window; stderr: " << readFile(run_.stderrPath);
+        startWine(exe, dir, {"WINEDEBUG=-all"});
+        if (findWineWindow().empty()) {
+            ADD_FAILURE() << "no window; stderr: " << readFile(game_.stderrPath);
             return "";
         }
-        std::string title;
-        waitUntil(
-            [&] {
-                title = windowTitle(server_, window_);
-                return title.rfind(kStatusStart, 0) == 0;
-            },
-            kWineStart);
-        return title;
+        return waitForStatusLine(kWineStart);
     }
     // The title's score goes on changing: frames keep coming.
     bool stillRunning() {
-        const std::string before = windowTitle(server_, window_);
-        return waitUntil([&] { return windowTitle(server_, window_) != before; }, 10s);
+        const std::string before = title();
+        return waitUntil([&] { return title() != before; }, 10s);
     }
     int quit() {
-        sendKeysToWindow(server_, window_, "Escape");
-        return waitForExit(run_, kWineExit);
+        sendKeysToWindow(xServer_, window_, "Escape");
+        return waitForExit(game_, kWineExit);
     }
-
-    XServer server_;
-    GameRun run_;
-    std::string window_;
 };
 
 struct ArenaPoint {
@@ -102,14 +64,13 @@ constexpr ArenaPoint kArenaPoints[] = {
 };
 
 TEST_F(WineGameTest, ShowsItsArenaAndTitleAndEscapeQuitsWithStatusZero) {
-    const std::string dir = makeTempDir("wine-plain");
-    std::filesystem::copy(soundsDir(), dir + "/sounds");
-    const std::string title = start(dir);
-    ASSERT_EQ(title.rfind(kStatusStart, 0), 0u) << title;
-    EXPECT_NE(title.find("  Lives: 3  Balls: "), std::string::npos) << title;
-    EXPECT_TRUE(title.ends_with(kKeyHelp)) << title;
+    const std::string dir = makeGameDir("wine-plain");
+    const std::string line = start(dir);
+    ASSERT_TRUE(isStatusLine(line)) << line;
+    EXPECT_NE(line.find("  Lives: 3  Balls: "), std::string::npos) << line;
+    EXPECT_TRUE(line.ends_with(kKeyHelp)) << line;
 
-    const Screenshot shot = takeScreenshot(server_, window_, dir + "/arena.ppm");
+    const Screenshot shot = takeScreenshot(xServer_, window_, dir + "/arena.ppm");
     ASSERT_EQ(shot.width, 900);
     ASSERT_EQ(shot.height, 700);
     for (const ArenaPoint& point : kArenaPoints) {
@@ -141,15 +102,13 @@ TEST_P(WineMissingSoundTest, FlagsTheFilesAndKeepsRunningThroughTheSoundKeys) {
         std::filesystem::create_directories(dir + "/sounds/bounce.wav");
         std::filesystem::copy(soundsDir() + "/Hit_01.wav", dir + "/sounds/Hit_01.wav");
     }
-    const std::string title = start(dir, copyGameWithoutSounds(dir));
-    EXPECT_TRUE(title.ends_with(kKeyHelp + c.flags)) << title;
+    const std::string line = start(dir, copyGameWithoutSounds(dir));
+    EXPECT_TRUE(line.ends_with(kKeyHelp + c.flags)) << line;
 
     // Every cue asked for, muted and not: the loop must not stall on any.
-    sendKeysToWindow(server_, window_, "b h b h m h");
+    sendKeysToWindow(xServer_, window_, "b h b h m h");
     EXPECT_TRUE(stillRunning());
-    EXPECT_TRUE(
-        waitUntil([&] { return windowTitle(server_, window_).ends_with("  |  MUTED"); }, 10s))
-        << windowTitle(server_, window_);
+    EXPECT_TRUE(waitUntil([&] { return title().ends_with(kMutedFlag); }, 10s)) << title();
     EXPECT_EQ(quit(), 0);
 }
 
@@ -161,10 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<MissingCase>& info) { return info.param.name; });
 
 TEST_F(WineGameTest, SoundKeysWithTheFilesPresentDoNotStallTheLoop) {
-    const std::string dir = makeTempDir("wine-sounds");
-    std::filesystem::copy(soundsDir(), dir + "/sounds");
+    const std::string dir = makeGameDir("wine-sounds");
     start(dir);
-    sendKeysToWindow(server_, window_, "b h b m b m h");
+    sendKeysToWindow(xServer_, window_, "b h b m b m h");
     EXPECT_TRUE(stillRunning());
     EXPECT_EQ(quit(), 0);
 }

@@ -6,46 +6,33 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "harness.h"
 #include "heard_cues.h"
 #include "sound_server.h"
+#include "wine.h"
 
 namespace {
 
-constexpr auto kWineStart = 60s;
-constexpr auto kWineExit = 30s;
 constexpr int kBounce = 0;
 constexpr int kHit = 1;
 constexpr std::size_t kMaxDropout = 1024;
 constexpr std::size_t kMaxEndLoss = 512;
 
-void stopWineServer() {
-    runCommand("wineserver -k 2>/dev/null; wineserver -w 2>/dev/null");
-}
-
-class WineHeardTest : public testing::Test {
+class WineHeardTest : public WineTest {
    protected:
     void SetUp() override {
-        ASSERT_NE(std::getenv("WINEPREFIX"), nullptr)
-            << "run through CTest, which makes the prefix";
-        stopWineServer();
+        ASSERT_NO_FATAL_FAILURE(WineTest::SetUp());
         dir_ = makeTempDir("wine-heard");
         sound_ = startSoundServer(ServerKind::pulseaudio, dir_ + "/server");
         ASSERT_FALSE(sound_.processes.empty());
-        x_ = startXServer();
-        ASSERT_GE(x_.display, 0);
     }
     void TearDown() override {
-        killGame(game_);
-        stopWineServer();
+        WineTest::TearDown();
         stopRecording(recording_);
-        stopXServer(x_);
         stopSoundServer(sound_);
     }
     bool soundAfter(std::size_t mark) {
@@ -56,7 +43,7 @@ class WineHeardTest : public testing::Test {
     // Types keys and listens; the recording's length before the keys.
     std::size_t play(const std::string& keys, std::chrono::milliseconds listen) {
         const std::size_t mark = recordedFrames(recording_);
-        sendKeysToWindow(x_, window_, keys);
+        sendKeysToWindow(xServer_, window_, keys);
         std::this_thread::sleep_for(listen);
         waitForQuiet(recording_, 200ms);
         return mark;
@@ -64,10 +51,7 @@ class WineHeardTest : public testing::Test {
 
     std::string dir_;
     SoundServer sound_;
-    XServer x_;
     Recording recording_;
-    GameRun game_;
-    std::string window_;
 };
 
 TEST_F(WineHeardTest, BAndHPlayTheirCuesThroughTheServer) {
@@ -76,19 +60,16 @@ TEST_F(WineHeardTest, BAndHPlayTheirCuesThroughTheServer) {
     std::filesystem::copy(QUARMEL_WINDOWS_DIST, gameDir, std::filesystem::copy_options::recursive);
     recording_ = startRecording(sound_, dir_ + "/recording.raw");
     std::vector<std::string> env = sound_.clientEnv;
-    env.insert(env.end(), {"DISPLAY=:" + std::to_string(x_.display), "WINEDEBUG=-all"});
-    game_ = startProgram({"wine", gameDir + "/quarmel-dodge.exe"}, gameDir, env);
-    window_ = findWindowByName(x_, "^Quarmel Dodge", kWineStart);
-    ASSERT_FALSE(window_.empty()) << "no window; stderr: " << readFile(game_.stderrPath);
-    ASSERT_TRUE(waitUntil(
-        [&] { return windowTitle(x_, window_).rfind("Quarmel Dodge  |  Score: ", 0) == 0; },
-        kWineStart));
+    env.push_back("WINEDEBUG=-all");
+    startWine(gameDir + "/quarmel-dodge.exe", gameDir, env);
+    ASSERT_FALSE(findWineWindow().empty()) << "no window; stderr: " << readFile(game_.stderrPath);
+    ASSERT_TRUE(isStatusLine(waitForStatusLine(kWineStart)));
 
     // Wine's sound may take a moment to come up: B until it is heard.
     bool heardProbe = false;
     for (int tries = 0; tries < 20 && !heardProbe; ++tries) {
         const std::size_t before = recordedFrames(recording_);
-        sendKeysToWindow(x_, window_, "b");
+        sendKeysToWindow(xServer_, window_, "b");
         heardProbe = waitUntil([&] { return soundAfter(before); }, 1500ms);
     }
     ASSERT_TRUE(heardProbe) << "nothing heard from the game under Wine";
@@ -97,7 +78,7 @@ TEST_F(WineHeardTest, BAndHPlayTheirCuesThroughTheServer) {
     // A restart first: the new ball needs more than a second to bounce.
     const std::size_t hitMark = play("r h", 600ms);
     const std::size_t bounceMark = play("b", 400ms);
-    sendKeysToWindow(x_, window_, "Escape");
+    sendKeysToWindow(xServer_, window_, "Escape");
     EXPECT_EQ(waitForExit(game_, kWineExit), 0);
     const std::vector<std::int16_t> recorded = stopRecording(recording_);
 

@@ -4,7 +4,6 @@
 // folder whose name has spaces and umlauts, started under Wine from another
 // folder, as a shortcut does.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -16,14 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "harness.h"
+#include "wine.h"
 
 namespace {
 
-constexpr auto kWineStart = 60s;  // Wine takes a few seconds to bring a program up
-constexpr auto kWineExit = 30s;
-const std::string kKeyHelp =
-    "  |  A/D Move  |  M Mute  |  B TestBounce  |  H TestHit  |  R Restart  |  F11  |  ESC";
 const std::string kPlayersFolder = "Spiele für Jürgen";
 const std::string kVersion = QUARMEL_VERSION;
 
@@ -70,8 +65,7 @@ TEST(WindowsZipTest, HoldsOneFolderWithTheStrippedGameItsDllSoundsLicencesAndRea
     // Notepad's line ends, and the same words as ours and SDL's.
     const std::string license = readFile(folder + "/LICENSE.txt");
     EXPECT_NE(license.find("\r\n"), std::string::npos);
-    EXPECT_EQ(withoutCarriageReturns(license),
-              readFile(std::string(QUARMEL_SOURCE_DIR) + "/LICENSE"));
+    EXPECT_EQ(withoutCarriageReturns(license), readFile(sourceDir() + "/LICENSE"));
     const std::string sdlLicense = withoutCarriageReturns(readFile(folder + "/SDL3-LICENSE.txt"));
     EXPECT_NE(sdlLicense.find("Sam Lantinga"), std::string::npos) << sdlLicense;
     EXPECT_NE(sdlLicense.find("This notice may not be removed or altered"), std::string::npos)
@@ -178,75 +172,45 @@ TEST(WindowsZipTest, ExeHoldsItsIconVersionAndManifest) {
     }
 }
 
-// Wine's server lingers after its last program and serves the next one on the
-// display it started with: each game gets a server of its own display.
-void stopWineServer() {
-    runCommand("wineserver -k 2>/dev/null; wineserver -w 2>/dev/null");
-}
-
-// Without reaping it: true while the program has not ended.
-bool stillRunning(GameRun& run) {
-    int status = 0;
-    return run.pid > 0 && waitpid(run.pid, &status, WNOHANG) == 0;
-}
-
-class WineZipTest : public testing::Test {
+class WineZipTest : public WineTest {
    protected:
-    void SetUp() override {
-        ASSERT_NE(std::getenv("WINEPREFIX"), nullptr)
-            << "run through CTest, which makes the prefix";
-        stopWineServer();
-        server_ = startXServer();
-        ASSERT_GE(server_.display, 0);
-    }
-    void TearDown() override {
-        killGame(run_);
-        stopWineServer();
-        stopXServer(server_);
-    }
     // The unpacked game, started from a folder of its own that has no sounds.
     void start(const std::string& name, const std::vector<std::string>& env) {
         const std::string folder = unpackZip(name);
-        std::vector<std::string> fullEnv{"DISPLAY=:" + std::to_string(server_.display)};
-        fullEnv.insert(fullEnv.end(), env.begin(), env.end());
-        run_ = startProgram({"wine", folder + "/quarmel-dodge.exe"}, makeTempDir(name + "-cwd"),
-                            fullEnv);
+        startWine(folder + "/quarmel-dodge.exe", makeTempDir(name + "-cwd"), env);
     }
-
-    XServer server_;
-    GameRun run_;
 };
 
 TEST_F(WineZipTest, UnpackedWhereTheFolderNameHasSpacesAndUmlautsFindsItsSoundsBesideItself) {
     start("wine-zip", {"WINEDEBUG=-all"});
-    const std::string window =
-        findWindowByName(server_, "^Quarmel Dodge  [|]  Score: ", kWineStart);
-    ASSERT_FALSE(window.empty()) << "no window; stderr: " << readFile(run_.stderrPath);
-    const std::string title = windowTitle(server_, window);
-    EXPECT_TRUE(title.ends_with(kKeyHelp)) << title;
+    // The pattern's "[|]" is the status line's "|".
+    ASSERT_FALSE(findWineWindow("^Quarmel Dodge  [|]  Score: ").empty())
+        << "no window; stderr: " << readFile(game_.stderrPath);
+    const std::string line = title();
+    EXPECT_TRUE(line.ends_with(kKeyHelp)) << line;
 
-    sendKeysToWindow(server_, window, "Escape");
-    EXPECT_EQ(waitForExit(run_, kWineExit), 0);
+    sendKeysToWindow(xServer_, window_, "Escape");
+    EXPECT_EQ(waitForExit(game_, kWineExit), 0);
 }
 
 TEST_F(WineZipTest, StartupFailureShowsItsLineInAMessageBoxAndExitsOneWhenDismissed) {
     // No OpenGL library to be had, as on a machine without a graphics driver.
     // Wine's window trace names every window with its text as it is made.
     start("wine-failure", {"SDL_OPENGL_LIBRARY=no-opengl-here.dll", "WINEDEBUG=-all,trace+win"});
-    const std::string box = findWindowByName(server_, "^Quarmel Dodge$", kWineStart);
-    ASSERT_FALSE(box.empty()) << "no message box; stderr: " << readFile(run_.stderrPath);
+    const std::string box = findWineWindow("^Quarmel Dodge$");
+    ASSERT_FALSE(box.empty()) << "no message box; stderr: " << readFile(game_.stderrPath);
     // The box waits for the player.
     std::this_thread::sleep_for(1s);
-    EXPECT_TRUE(stillRunning(run_));
-    const Screenshot shot = takeScreenshot(server_, box);
+    EXPECT_TRUE(childRunning(game_));
+    const Screenshot shot = takeScreenshot(xServer_, box);
     EXPECT_LT(shot.width, 900) << "a box, not the game's window";
 
-    sendKeysToWindow(server_, box, "Return");
-    EXPECT_EQ(waitForExit(run_, kWineExit), 1);
+    sendKeysToWindow(xServer_, box, "Return");
+    EXPECT_EQ(waitForExit(game_, kWineExit), 1);
 
     // The dialog (class #32770, that is #8002) titled Quarmel Dodge, and in it
     // a static text: the failed call and SDL's reason, as the log line has it.
-    const std::string trace = readFile(run_.stderrPath);
+    const std::string trace = readFile(game_.stderrPath);
     EXPECT_NE(trace.find("WIN_CreateWindowEx L\"Quarmel Dodge\" #8002 "), std::string::npos);
     const std::string text =
         "WIN_CreateWindowEx L\"SDL_CreateWindow failed: Failed loading no-opengl-here.dll";

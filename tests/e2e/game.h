@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+// The game under test. CTest names it in QUARMEL_GAME for each case: the
+// game of this build, or the one unpacked from its package.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+
+// A failure is added when QUARMEL_GAME is not set.
+std::string gamePath();
+// Starts the game in workDir; env as for startProgram.
+ChildProcess startGame(const std::string& workDir, const std::vector<std::string>& env);
+
+// SDL's disk driver in place of a sound card: what the game plays goes to
+// path as 16-bit stereo at 44.1 kHz, or nowhere. A test machine need not have
+// a sound card, and the system's sound library chats on stderr without one.
+std::vector<std::string> soundToFile(const std::string& path);
+std::vector<std::string> soundToNowhere();
+
+// What a failed start-up leaves on stderr: exactly one line, which starts
+// with start and goes on with SDL's reason.
+void expectOneLogLine(const std::string& log, const std::string& start);
