@@ -12,7 +12,7 @@
 //   screenshot.h      8-bit RGB pictures and PPM
 //   pcm_samples.h     recorded sound and the cue files, sample by sample
 //   picture_points.h  the game's colours and where they are drawn
-//   running_game.h    the picture and play tests' fixture
+//   running_game.h    the picture and play tests' fixture, included on its own
 // Other parts build on it: tests/wayland (weston), tests/pulse (sound
 // servers), tests/windows (Wine).
 #pragma once
