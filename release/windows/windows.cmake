@@ -46,7 +46,7 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/sounds DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_STRIP_FILES TRUE)
-set(CPACK_PACKAGE_FILE_NAME quarmel-dodge-${PROJECT_VERSION}-windows-x86_64)
+set(CPACK_PACKAGE_FILE_NAME ${QUARMEL_WINDOWS_ZIP_NAME})
 # One folder inside the .zip (named as the file), so that unpacking it
 # anywhere makes one folder and does not scatter files.
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
