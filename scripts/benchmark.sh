@@ -10,7 +10,7 @@
 #   scripts/benchmark.sh [rounds] [frames]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build="${QUARMEL_BUILD_DIR:-$root/build}"
+build="$root/build"
 rounds="${1:-7}"
 frames="${2:-300}"
 

@@ -3,6 +3,8 @@
 # Installs what building the game needs and prints, as its last lines,
 #   SDL3_PREFIX=<CMake prefix of SDL3, empty for the system's own>
 #   SDL3_WINDOWS_PREFIX=<SDL3 cross-built for Windows>        (with --test)
+#   SDL3_SOURCE=<the SDL3 source it was built from>           (with --test)
+# (scripts/lib/sdl3_env.sh reads them for the other scripts).
 # Safe to run again: it installs and builds only what is missing.
 #
 #   scripts/bootstrap.sh [--test]
@@ -182,5 +184,8 @@ if [ "$want_tests" -eq 1 ]; then
 fi
 
 echo "SDL3_PREFIX=$linux_prefix"
-[ "$want_tests" -eq 1 ] && echo "SDL3_WINDOWS_PREFIX=$windows_prefix"
+if [ "$want_tests" -eq 1 ]; then
+    echo "SDL3_WINDOWS_PREFIX=$windows_prefix"
+    echo "SDL3_SOURCE=$(sdl3_source)"
+fi
 exit 0

@@ -5,4 +5,4 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/configure.sh"
 cd "$root"
-exec "${QUARMEL_BUILD_DIR:-$root/build}/src/quarmel-dodge"
+exec build/src/quarmel-dodge

@@ -14,15 +14,6 @@ target_sources(quarmel-dodge PRIVATE ${windows_gen_dir}/quarmel-dodge.rc)
 set_source_files_properties(${windows_gen_dir}/quarmel-dodge.rc TARGET_DIRECTORY quarmel-dodge
   PROPERTIES OBJECT_DEPENDS "${QUARMEL_ICON_FILE};${QUARMEL_MANIFEST_FILE}")
 
-# SDL3's licence from the SDL3 package this build links, so the text always
-# belongs to the SDL3.dll beside the game (SDL's install puts it there).
-find_file(QUARMEL_SDL3_LICENSE LICENSE.txt
-  PATHS ${SDL3_DIR}/../../../share/licenses/SDL3 NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
-if(NOT QUARMEL_SDL3_LICENSE)
-  message(FATAL_ERROR "No share/licenses/SDL3/LICENSE.txt beside the SDL3 package in ${SDL3_DIR}; "
-    "set QUARMEL_SDL3_LICENSE to SDL3's LICENSE.txt")
-endif()
-
 # Players open the text files with Notepad: Windows line ends, and .txt names.
 function(quarmel_windows_text source destination)
   file(READ ${source} text)
@@ -35,8 +26,6 @@ configure_file(${windows_release_dir}/README.txt ${windows_gen_dir}/README.in.tx
 quarmel_windows_text(${windows_gen_dir}/README.in.txt README.txt)
 quarmel_windows_text(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt)
 quarmel_windows_text(${QUARMEL_SDL3_LICENSE} SDL3-LICENSE.txt)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-  ${PROJECT_SOURCE_DIR}/LICENSE ${QUARMEL_SDL3_LICENSE})
 
 # One folder, as a player unpacks it: the exe with SDL3.dll and sounds/ beside
 # it (where the game looks for them).
@@ -57,7 +46,7 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/sounds DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_STRIP_FILES TRUE)
-set(CPACK_PACKAGE_FILE_NAME quarmel-dodge-${PROJECT_VERSION}-windows-x86_64)
+set(CPACK_PACKAGE_FILE_NAME ${QUARMEL_WINDOWS_ZIP_NAME})
 # One folder inside the .zip (named as the file), so that unpacking it
 # anywhere makes one folder and does not scatter files.
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
