@@ -4,9 +4,9 @@
 #include <string>
 
 #include "core/game_state.h"
+#include "render/decimal_text.h"
 #include "render/font.h"
 #include "render/primitives.h"
-#include "render/title.h"
 
 namespace {
 
