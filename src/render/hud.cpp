@@ -4,14 +4,9 @@
 #include <string>
 
 #include "core/game_state.h"
+#include "render/decimal_text.h"
 #include "render/font.h"
 #include "render/primitives.h"
-#include "render/title.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
-#include <GL/gl.h>
 
 namespace {
 
@@ -43,14 +38,8 @@ void drawHeart(float cx, bool full) {
     const Rgb color = full ? kFullHeartColor : kEmptyHeartColor;
     drawDisc(cx - kHeartLobeOffset, kHeartLobeY, kHeartLobeRadius, color);
     drawDisc(cx + kHeartLobeOffset, kHeartLobeY, kHeartLobeRadius, color);
-    // The point of the heart is the one triangle in the game, so it has no
-    // primitive of its own.
-    glColor3f(color.r, color.g, color.b);
-    glBegin(GL_TRIANGLES);
-    glVertex2f(cx - kHeartPointHalfWidth, kHeartPointTopY);
-    glVertex2f(cx + kHeartPointHalfWidth, kHeartPointTopY);
-    glVertex2f(cx, kHeartPointTipY);
-    glEnd();
+    fillTriangle(cx - kHeartPointHalfWidth, kHeartPointTopY, cx + kHeartPointHalfWidth,
+                 kHeartPointTopY, cx, kHeartPointTipY, color);
     if (full) {
         drawDisc(cx - kHeartShineOffset, kHeartShineY, kHeartShineRadius, kHeartShineColor);
     }

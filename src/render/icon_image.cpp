@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/spawning.h"
+#include "render/figure.h"
 #include "render/scene.h"
 
 namespace {
@@ -51,25 +52,34 @@ bool covers(const Shape& s, float px, float py) {
     return false;
 }
 
+Shape asShape(const FigurePart& part) {
+    switch (part.shape) {
+        case FigureShape::Disc:
+            return {ShapeKind::Disc, part.x, part.y, part.size, 0.0f, part.color};
+        case FigureShape::Rect:
+            return {ShapeKind::Rect, part.x, part.y, part.size, part.height, part.color};
+    }
+    return {};
+}
+
+constexpr std::size_t kBallShapes = 3;
+using IconShapes = std::array<Shape, kBallShapes + kFigurePartCount>;
+
 // The shapes in drawing order, as the scene draws a ball and the figure.
-std::array<Shape, 9> iconShapes(float unitsPerPixel) {
-    const PlayerBox& p = kIconFigure;
-    const float cx = p.x + p.w * 0.5f;
-    const float bottom = p.y + p.h;
+IconShapes iconShapes(float unitsPerPixel) {
     const float r = kIconBallRadius;
-    return {{
+    IconShapes shapes{{
         {ShapeKind::Disc, kIconBallX, kIconBallY, r, 0.0f, kIconBallColor},
         {ShapeKind::Disc, kIconBallX - kHighlightOffset * r, kIconBallY - kHighlightOffset * r,
          kHighlightRadius * r, 0.0f, kHighlightColor},
         {ShapeKind::Ring, kIconBallX, kIconBallY, r, std::max(kRimUnits, unitsPerPixel),
          kBallOutlineColor},
-        {ShapeKind::Disc, cx, p.y + 9.0f, 11.0f, 0.0f, kHeadColor},
-        {ShapeKind::Rect, p.x + 8.0f, p.y + 20.0f, p.w - 16.0f, 19.0f, kBodyColor},
-        {ShapeKind::Rect, cx - 10.0f, bottom - 8.0f, 7.0f, 8.0f, kFootColor},
-        {ShapeKind::Rect, cx + 3.0f, bottom - 8.0f, 7.0f, 8.0f, kFootColor},
-        {ShapeKind::Disc, cx - 4.0f, p.y + 7.0f, 1.6f, 0.0f, kEyeColor},
-        {ShapeKind::Disc, cx + 4.0f, p.y + 7.0f, 1.6f, 0.0f, kEyeColor},
     }};
+    const std::array<FigurePart, kFigurePartCount> parts = figureParts(kIconFigure);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        shapes[kBallShapes + i] = asShape(parts[i]);
+    }
+    return shapes;
 }
 
 std::uint8_t toByte(float v) {
@@ -84,7 +94,7 @@ std::vector<std::uint8_t> drawIconImage(int size) {
         return pixels;
     }
     const float unitsPerPixel = kIconUnits / static_cast<float>(size);
-    const std::array<Shape, 9> shapes = iconShapes(unitsPerPixel);
+    const IconShapes shapes = iconShapes(unitsPerPixel);
     constexpr int kSamples = kSubsamples * kSubsamples;
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {

@@ -55,3 +55,12 @@ void fillRect(float x, float y, float w, float h, Rgb color) {
     glVertex2f(x, y + h);
     glEnd();
 }
+
+void fillTriangle(float x1, float y1, float x2, float y2, float x3, float y3, Rgb color) {
+    glColor3f(color.r, color.g, color.b);
+    glBegin(GL_TRIANGLES);
+    glVertex2f(x1, y1);
+    glVertex2f(x2, y2);
+    glVertex2f(x3, y3);
+    glEnd();
+}

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "render/scene.h"
 
+#include "render/figure.h"
 #include "render/font.h"
 #include "render/hud.h"
 #include "render/primitives.h"
@@ -65,16 +66,18 @@ void drawPlayer(const PlayerBox& player, float invulnTimer) {
     if (invulnerable && static_cast<int>(invulnTimer * kBlinkRate) % 2 == 0) {
         return;
     }
-    const float cx = player.x + player.w * 0.5f;
-    const float bottom = player.y + player.h;
-    drawDisc(cx, player.y + 9.0f, 11.0f, kHeadColor);
-    fillRect(player.x + 8.0f, player.y + 20.0f, player.w - 16.0f, 19.0f, kBodyColor);
-    fillRect(cx - 10.0f, bottom - 8.0f, 7.0f, 8.0f, kFootColor);
-    fillRect(cx + 3.0f, bottom - 8.0f, 7.0f, 8.0f, kFootColor);
-    drawDisc(cx - 4.0f, player.y + 7.0f, 1.6f, kEyeColor);
-    drawDisc(cx + 4.0f, player.y + 7.0f, 1.6f, kEyeColor);
+    for (const FigurePart& part : figureParts(player)) {
+        switch (part.shape) {
+            case FigureShape::Disc:
+                drawDisc(part.x, part.y, part.size, part.color);
+                break;
+            case FigureShape::Rect:
+                fillRect(part.x, part.y, part.size, part.height, part.color);
+                break;
+        }
+    }
     if (invulnerable) {
-        drawRing(cx, player.y + 23.0f, 28.0f, kShieldColor);
+        drawRing(figureCentreX(player), player.y + 23.0f, 28.0f, kShieldColor);
     }
 }
 

@@ -4,16 +4,11 @@
 
 #include "core/game_state.h"
 
-// A ball's shine and rim, and the figure's colours; the icon draws with them too.
+// A ball's shine and rim; the icon's ball is drawn with them too.
 constexpr float kHighlightOffset = 0.32f;
 constexpr float kHighlightRadius = 0.22f;
 constexpr Rgb kHighlightColor{1.0f, 1.0f, 1.0f};
 constexpr Rgb kBallOutlineColor{0.15f, 0.15f, 0.18f};
-
-constexpr Rgb kHeadColor{1.0f, 0.78f, 0.55f};
-constexpr Rgb kBodyColor{0.2f, 0.75f, 0.95f};
-constexpr Rgb kFootColor{0.9f, 0.9f, 0.9f};
-constexpr Rgb kEyeColor{0.0f, 0.0f, 0.0f};
 
 // Arena, heads-up display, balls, player figure and, in game over, the panel.
 void drawScene(const GameState& state);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The view set-up and the three shapes, checked call by call.
+// The view set-up and the shapes, checked call by call.
 #include "render/primitives.h"
 
 #include <GL/gl.h>
@@ -164,6 +164,20 @@ TEST(FillRect, IsOneQuadFromTheTopLeftCornerClockwise) {
     expectCall(calls[6], GlOp::End, {});
 }
 
+TEST(FillTriangle, IsOneBatchOfItsThreeCornersInTheGivenOrder) {
+    clearGlRecording();
+    fillTriangle(436.0f, 25.0f, 464.0f, 25.0f, 450.0f, 44.5f, kTeal);
+
+    const std::vector<GlCall>& calls = recordedGlCalls();
+    ASSERT_EQ(calls.size(), 6u);
+    expectCall(calls[0], GlOp::Color, {kTeal.r, kTeal.g, kTeal.b});
+    expectCall(calls[1], GlOp::Begin, {GL_TRIANGLES});
+    expectCall(calls[2], GlOp::Vertex, {436.0, 25.0});
+    expectCall(calls[3], GlOp::Vertex, {464.0, 25.0});
+    expectCall(calls[4], GlOp::Vertex, {450.0, 44.5});
+    expectCall(calls[5], GlOp::End, {});
+}
+
 TEST(Primitives, EveryShapeSetsItsOwnColour) {
     const Rgb red{1.0f, 0.0f, 0.0f};
     const Rgb green{0.0f, 1.0f, 0.0f};
@@ -172,12 +186,14 @@ TEST(Primitives, EveryShapeSetsItsOwnColour) {
     fillRect(0.0f, 0.0f, 10.0f, 10.0f, red);
     drawDisc(5.0f, 5.0f, 3.0f, green);
     drawRing(5.0f, 5.0f, 3.0f, blue);
+    fillTriangle(0.0f, 0.0f, 4.0f, 0.0f, 2.0f, 3.0f, red);
     fillRect(1.0f, 2.0f, 0.0f, 4.0f, green);
 
     ShapeCursor cursor = recordedCursor();
     EXPECT_TRUE(nextRect(cursor, 0.0f, 0.0f, 10.0f, 10.0f, red));
     EXPECT_TRUE(nextDisc(cursor, 5.0f, 5.0f, 3.0f, green));
     EXPECT_TRUE(nextRing(cursor, 5.0f, 5.0f, 3.0f, blue));
+    EXPECT_TRUE(nextTriangle(cursor, {0.0f, 0.0f}, {4.0f, 0.0f}, {2.0f, 3.0f}, red));
     EXPECT_TRUE(nextRect(cursor, 1.0f, 2.0f, 0.0f, 4.0f, green));
     EXPECT_TRUE(atEnd(cursor));
 }

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The window-title status line and the decimal text of an integer.
+// The window-title status line.
 #include "render/title.h"
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -69,22 +68,5 @@ INSTANTIATE_TEST_SUITE_P(
                   "Quarmel Dodge  |  Score: 5010  Lives: 0  Balls: 17" + kHelp +
                       "  |  BOUNCE FILE MISSING  |  HIT FILE MISSING  |  MUTED  |  GAME OVER"}),
     [](const testing::TestParamInfo<TitleCase>& info) { return std::string(info.param.name); });
-
-TEST(DecimalText, SignThenDigitsWithoutPadding) {
-    const std::pair<std::int32_t, std::string> cases[] = {
-        {0, "0"},
-        {7, "7"},
-        {10, "10"},
-        {1000000, "1000000"},
-        {2147483647, "2147483647"},
-        {-1, "-1"},
-        {-305, "-305"},
-        {-2147483647, "-2147483647"},
-        {INT32_MIN, "-2147483648"},
-    };
-    for (const auto& [value, text] : cases) {
-        EXPECT_EQ(decimalText(value), text) << "for " << value;
-    }
-}
 
 }  // namespace
