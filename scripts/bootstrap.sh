@@ -45,7 +45,7 @@ build_packages=(cmake ninja-build g++ pkg-config xz-utils libgl-dev libegl-dev
 test_packages=(libgtest-dev libbenchmark-dev googletest xvfb xdotool imagemagick
     g++-mingw-w64-x86-64-posix wine wine64 weston pulseaudio pulseaudio-utils
     pipewire pipewire-pulse wireplumber dbus-daemon
-    lintian desktop-file-utils appstream icoutils clang libclang-rt-14-dev x11-utils file)
+    lintian desktop-file-utils appstream icoutils clang libclang-rt-14-dev x11-utils file sway wtype grim jq)
 
 packages=("${build_packages[@]}")
 [ "$want_tests" -eq 1 ] && packages+=("${test_packages[@]}")

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The real binary as a native Wayland client of a headless weston: its
 // window and picture at two sizes, the score going up, the system's quit
-// signals, and the start-up failure without a compositor. Keys stay with the
-// X11 tests: nothing outside weston can type into one of its clients.
+// signals, and the start-up failure without a compositor. Nothing outside
+// weston can type into one of its clients: the keys are played under sway
+// (sway_keys_test.cpp).
 #include <gtest/gtest.h>
 #include <signal.h>
 
