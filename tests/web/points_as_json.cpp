@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "running_game.h"
+#include "picture_points.h"
+#include "status_line.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
     }
     if (set == "texts") {
         // Plain ASCII without quotes or backslashes: written as they are.
-        std::cout << "{\"statusStart\":\"" << kStatusStart << "\",\"keyHelp\":\"" << kKeyHelp
+        std::cout << "{\"statusStart\":\"" << kStatusLinePrefix << "\",\"keyHelp\":\"" << kKeyHelp
                   << "\",\"gameOverFlag\":\"" << kGameOverFlag << "\"}\n";
         return 0;
     }
