@@ -4,14 +4,18 @@
 #   SDL3_PREFIX=<CMake prefix of SDL3, empty for the system's own>
 #   SDL3_WINDOWS_PREFIX=<SDL3 cross-built for Windows>        (with --test)
 #   SDL3_SOURCE=<the SDL3 source it was built from>           (with --test)
+#   SDL3_WEB_PREFIX=<SDL3 for WebAssembly>                     (--web, --test)
+#   WEB_NODE_MODULES=<puppeteer-core for the browser tests>   (with --test)
 # (scripts/lib/sdl3_env.sh reads them for the other scripts).
 # Safe to run again: it installs and builds only what is missing.
 #
-#   scripts/bootstrap.sh [--test]
+#   scripts/bootstrap.sh [--test | --web]
 #
 # --test adds what the tests need: GoogleTest, Xvfb, xdotool, ImageMagick,
 # PulseAudio and PipeWire (with its session manager and a session bus),
-# and the Windows cross toolchain (MinGW-w64) with Wine.
+# the Windows cross toolchain (MinGW-w64) with Wine, and everything of --web
+# with Chromium and puppeteer-core (from npm, by its lock file, into the cache).
+# --web: the emscripten tree (scripts/web_tree.sh) and SDL3 built with it.
 #
 # SDL3: a system SDL3 is used where CMake can find one. Otherwise SDL3 is built
 # once from Debian's own source package into a cache outside the checkout
@@ -20,7 +24,9 @@
 set -euo pipefail
 
 want_tests=0
-[ "${1:-}" = "--test" ] && want_tests=1
+want_web=0
+[ "${1:-}" = "--test" ] && want_tests=1 && want_web=1
+[ "${1:-}" = "--web" ] && want_web=1
 root=$(cd "$(dirname "$0")/.." && pwd)
 cache="${QUARMEL_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quarmel-dodge}"
 
@@ -47,8 +53,15 @@ test_packages=(libgtest-dev libbenchmark-dev googletest xvfb xdotool imagemagick
     pipewire pipewire-pulse wireplumber dbus-daemon
     lintian desktop-file-utils appstream icoutils clang libclang-rt-14-dev x11-utils file sway wtype grim jq)
 
+# node serves the web build; a node of another origin is taken as it is.
+web_packages=(mmdebstrap)
+command -v node >/dev/null || web_packages+=(nodejs)
+web_test_packages=(chromium)
+command -v npm >/dev/null || web_test_packages+=(npm)
+
 packages=("${build_packages[@]}")
-[ "$want_tests" -eq 1 ] && packages+=("${test_packages[@]}")
+[ "$want_tests" -eq 1 ] && packages+=("${test_packages[@]}" "${web_test_packages[@]}")
+[ "$want_web" -eq 1 ] && packages+=("${web_packages[@]}")
 
 missing=()
 for p in "${packages[@]}"; do
@@ -82,6 +95,12 @@ linux_options=(-DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_X11=ON -DSDL_WAYLAND=ON
 windows_options=(-DSDL_SHARED=ON -DSDL_STATIC=OFF
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake"
     -DSDL_RENDER_D3D=OFF -DSDL_RENDER_D3D11=OFF -DSDL_RENDER_D3D12=OFF)
+# Web: static, linked into the game's WebAssembly; threads stay off, as SDL
+# has them for emscripten.
+web_options=(-DSDL_SHARED=OFF -DSDL_STATIC=ON
+    -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
+# What runs SDL3's build: the web flavour's runs inside the emscripten tree.
+sdl3_runner=()
 
 # The cache key of a flavour: its options, without the checkout's own path.
 options_key() { # options...
@@ -106,14 +125,7 @@ sdl3_source() {
         return
     fi
     local mirror
-    mirror=$(grep -hs -E '^URIs:' /etc/apt/sources.list.d/*.sources | awk '{print $2}' |
-        grep -v -e security -e '^$' | head -n 1 || true)
-    if [ -z "$mirror" ]; then
-        mirror=$(grep -hs -E '^deb ' /etc/apt/sources.list /etc/apt/sources.list.d/*.list |
-            grep -v security | awk '{for (i = 2; i <= NF; i++) if ($i !~ /^\[/) {print $i; exit}}' |
-            head -n 1 || true)
-    fi
-    [ -n "$mirror" ] || { say "no Debian mirror found in the apt sources"; exit 1; }
+    mirror=$("$root/scripts/debian_mirror.sh")
 
     local work
     work=$(mktemp -d)
@@ -149,14 +161,14 @@ build_sdl3() { # flavour-key [cmake options...]
     work=$(mktemp -d)
     say "building SDL3 $version ($flavour) into $prefix"
     rm -rf "$prefix"
-    cmake -S "$src" -B "$work" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    "${sdl3_runner[@]}" cmake -S "$src" -B "$work" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib \
         -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF \
         -DSDL_INSTALL_TESTS=OFF -DSDL_TEST_LIBRARY=OFF -DSDL_VULKAN=OFF -DSDL_RENDER_VULKAN=OFF \
         -DSDL_GPU=OFF "$@" >"$work/configure.log" 2>&1 || { cat "$work/configure.log" >&2; exit 1; }
-    cmake --build "$work" -j "$(nproc)" >"$work/build.log" 2>&1 ||
+    "${sdl3_runner[@]}" cmake --build "$work" -j "$(nproc)" >"$work/build.log" 2>&1 ||
         { tail -n 50 "$work/build.log" >&2; exit 1; }
-    cmake --install "$work" >/dev/null
+    "${sdl3_runner[@]}" cmake --install "$work" >/dev/null
     rm -rf "$work"
     touch "$prefix/.complete"
     echo "$prefix"
@@ -183,9 +195,37 @@ if [ "$want_tests" -eq 1 ]; then
     fi
 fi
 
+if [ "$want_web" -eq 1 ]; then
+    "$root/scripts/web_tree.sh" path >/dev/null
+    flavour="web-$(options_key "${web_options[@]}")"
+    if web_prefix=$(cached_build "$flavour"); then
+        say "using cached $web_prefix"
+    else
+        sdl3_runner=("$root/scripts/web_tree.sh" run)
+        web_prefix=$(build_sdl3 "$flavour" "${web_options[@]}")
+        sdl3_runner=()
+    fi
+fi
+
+# The browser tests' driver, by the committed lock file, keyed by it.
+if [ "$want_tests" -eq 1 ]; then
+    lock="$root/tests/web/package-lock.json"
+    node_dir="$cache/node-$(cat "$root/tests/web/package.json" "$lock" | sha256sum | cut -c 1-8)"
+    if [ ! -f "$node_dir/.complete" ]; then
+        say "installing puppeteer-core into $node_dir"
+        rm -rf "$node_dir"
+        mkdir -p "$node_dir"
+        cp "$root/tests/web/package.json" "$lock" "$node_dir/"
+        (cd "$node_dir" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error >&2)
+        touch "$node_dir/.complete"
+    fi
+fi
+
 echo "SDL3_PREFIX=$linux_prefix"
 if [ "$want_tests" -eq 1 ]; then
     echo "SDL3_WINDOWS_PREFIX=$windows_prefix"
     echo "SDL3_SOURCE=$(sdl3_source)"
+    echo "WEB_NODE_MODULES=$node_dir/node_modules"
 fi
+[ "$want_web" -eq 1 ] && echo "SDL3_WEB_PREFIX=$web_prefix"
 exit 0

@@ -4,8 +4,9 @@
 # native). With --test (the preset test) it also builds the tests and, first,
 # the Debian package (build-package/, scripts/package.sh), the Windows cross
 # build (build-windows/, its player's folder in build-windows/dist/) and the
-# Windows release with its .zip (build-windows-package/packages/), whose tests
-# then run as part of the native build's tests.
+# Windows release with its .zip (build-windows-package/packages/) and the
+# WebAssembly build with its site and .zip (build-web/, scripts/web.sh), whose
+# tests then run as part of the native build's tests.
 #   scripts/configure.sh [--test]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,6 +22,7 @@ if [ "${1:-}" = "--test" ]; then
     cmake --build --preset windows
     cmake --install build-windows >/dev/null
     scripts/package.sh zip >/dev/null
+    scripts/web.sh build --test >/dev/null
 fi
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"

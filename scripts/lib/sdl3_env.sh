@@ -1,14 +1,16 @@
 # SPDX-License-Identifier: MIT
 # Sourced by the scripts. sdl3_env [--test] runs scripts/bootstrap.sh and
-# exports what it prints (SDL3_PREFIX, and with --test SDL3_WINDOWS_PREFIX
-# and SDL3_SOURCE), which the presets in CMakePresets.json read.
+# exports what it prints (SDL3_PREFIX, and with --test SDL3_WINDOWS_PREFIX,
+# SDL3_SOURCE and WEB_NODE_MODULES, with --web or --test SDL3_WEB_PREFIX),
+# which the presets in CMakePresets.json read.
 sdl3_env() {
     local found key value
     found=$("$(dirname "${BASH_SOURCE[0]}")/../bootstrap.sh" "$@")
-    export SDL3_PREFIX="" SDL3_WINDOWS_PREFIX="" SDL3_SOURCE=""
+    export SDL3_PREFIX="" SDL3_WINDOWS_PREFIX="" SDL3_SOURCE="" SDL3_WEB_PREFIX="" WEB_NODE_MODULES=""
     while IFS='=' read -r key value; do
         case "$key" in
-        SDL3_PREFIX | SDL3_WINDOWS_PREFIX | SDL3_SOURCE) export "$key=$value" ;;
+        SDL3_PREFIX | SDL3_WINDOWS_PREFIX | SDL3_SOURCE | SDL3_WEB_PREFIX | WEB_NODE_MODULES)
+            export "$key=$value" ;;
         esac
     done <<<"$found"
 }

@@ -9,11 +9,12 @@
 // Opening a device can hang: a sound server that accepts and never answers
 // keeps SDL_InitSubSystem waiting for half a minute, a disk device writing to
 // an unread FIFO for ever. So the device is opened, and the cues decoded, on
-// a thread of SDL's own (the opener), never on the frame loop's. SDL asks
-// only video (and its events) to live on the main thread; audio may be
-// initialised and its streams opened on any thread, and every audio stream
-// call takes the stream's own lock, so the frame loop may queue and clear a
-// stream that the opener made. The opener builds the whole player privately
+// a thread of SDL's own (the opener), never on the frame loop's unless no
+// thread can be made. SDL asks only video (and its events) to live on the
+// main thread; audio may be initialised and its streams opened on any
+// thread, and every audio stream call takes the stream's own lock, so the
+// frame loop may queue and clear a stream that the opener made. The opener
+// builds the whole player privately
 // and publishes it with one atomic pointer store as its last step but one;
 // until then every cue is silence, as without a device. Its very last step
 // is an atomic "done" flag: shutdown waits for it a bounded time, and if it
@@ -163,8 +164,9 @@ void startSoundPlayer() {
     auto* job = new OpenerJob;
     player.opener = SDL_CreateThread(runOpener, "quarmel-sound", job);
     if (player.opener == nullptr) {
-        delete job;  // no thread, no sound: the game goes on silently
-        return;
+        // An SDL without threads (a browser's): opened here instead, where
+        // opening does not block; better than never a sound.
+        runOpener(job);
     }
     player.job = job;
 }

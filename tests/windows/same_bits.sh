@@ -1,15 +1,16 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# The native and the Windows build of the core tests must print the same
-# "bits" lines (the first balls, the long random run's final state).
-#   same_bits.sh NATIVE_CORE_TESTS WINDOWS_CORE_TESTS_EXE
+# The native and another build of the core tests (Windows under Wine,
+# WebAssembly under node) must print the same "bits" lines (the first balls,
+# the long random run's final state).
+#   same_bits.sh NATIVE_CORE_TESTS RUNNER OTHER_CORE_TESTS
 set -eu
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 filter='--gtest_filter=FirstBalls.*:LongRun.*'
 "$1" "$filter" >"$work/native.txt"
-wine "$2" "$filter" >"$work/windows.txt" 2>/dev/null
-for build in native windows; do
+"$2" "$3" "$filter" >"$work/other.txt" 2>/dev/null
+for build in native other; do
     tr -d '\r' <"$work/$build.txt" | grep '^bits ' | sort >"$work/$build.bits"
 done
 lines=$(wc -l <"$work/native.bits")
@@ -18,8 +19,8 @@ if [ "$lines" -lt 6 ]; then
     cat "$work/native.txt"
     exit 1
 fi
-if ! diff -u "$work/native.bits" "$work/windows.bits"; then
-    echo "the Windows build differs from the native one"
+if ! diff -u "$work/native.bits" "$work/other.bits"; then
+    echo "the build run by $2 differs from the native one"
     exit 1
 fi
 echo "$lines lines, the same in both builds:"

@@ -1,0 +1,251 @@
+// SPDX-License-Identifier: MIT
+// The web game in Debian's headless Chromium, as a player meets it: the site
+// served from 127.0.0.1 by web/serve.mjs, keys typed into the page, the
+// picture taken as the page shows it, the title read as the status line.
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { inflateSync } from 'node:zlib';
+
+const env = process.env;
+const require = createRequire(join(env.QUARMEL_WEB_NODE_MODULES, 'index.js'));
+const puppeteer = require('puppeteer-core');
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The X11 tests' points, colours and texts (tests/web/picture_points.cpp).
+export function points(set, value = '') {
+  return JSON.parse(execFileSync(env.QUARMEL_PICTURE_POINTS, [set, String(value)]));
+}
+export const colors = points('colors');
+const texts = points('texts');
+
+// document.title collapses runs of spaces, as HTML does with every title.
+export const collapsed = (text) => text.replace(/ +/g, ' ');
+export const keyHelp = collapsed(texts.keyHelp);
+export const gameOverFlag = collapsed(texts.gameOverFlag);
+export const mutedFlag = collapsed('  |  MUTED');
+
+// The numbers of a status line and what follows the ball count, or null
+// unless the line has the status line's shape.
+export function parseStatus(title) {
+  const start = collapsed(texts.statusStart);
+  if (!title.startsWith(start)) return null;
+  const match = /^(-?\d+) Lives: (-?\d+) Balls: (\d+)(.*)$/.exec(title.slice(start.length));
+  if (!match) return null;
+  return { score: +match[1], lives: +match[2], balls: +match[3], rest: match[4] };
+}
+export function statusLine(score, lives, balls, rest) {
+  return collapsed(`${texts.statusStart}${score}  Lives: ${lives}  Balls: ${balls}`) + rest;
+}
+
+// The stretch of the picture is the window's, as in the X11 tests.
+const pixelX = (shot, x) => Math.floor((x * shot.width) / 900);
+const pixelY = (shot, y) => Math.floor((y * shot.height) / 700);
+export const colorAt = (shot, x, y) => shot.at(pixelX(shot, x), pixelY(shot, y));
+export const nearColor = (got, want) =>
+  got.every((c, i) => Math.abs(c - want[i]) <= colors.tolerance);
+
+// One line per point whose pixel is off.
+export function pictureFaults(shot, list) {
+  return list
+    .filter((p) => !nearColor(colorAt(shot, p.x, p.y), p.color))
+    .map((p) => `${p.name} at (${p.x}, ${p.y}): ${colorAt(shot, p.x, p.y)}, expected ${p.color}`);
+}
+
+// First and last pixel column of the row at view y near this colour.
+export function spanOfColor(shot, y, color) {
+  let span = null;
+  for (let x = 0; x < shot.width; x++) {
+    if (nearColor(shot.at(x, pixelY(shot, y)), color)) {
+      span ??= { first: x, last: x };
+      span.last = x;
+    }
+  }
+  return span;
+}
+
+export function differingPixels(a, b) {
+  let count = 0;
+  for (let i = 0; i < a.rgb.length; i += 3) {
+    if (a.rgb[i] !== b.rgb[i] || a.rgb[i + 1] !== b.rgb[i + 1] || a.rgb[i + 2] !== b.rgb[i + 2]) {
+      count++;
+    }
+  }
+  return count;
+}
+
+// Chromium's screenshots: 8-bit RGB or RGBA, not interlaced.
+function decodePng(png) {
+  let at = 8;
+  let width = 0;
+  let height = 0;
+  let channels = 0;
+  const data = [];
+  while (at < png.length) {
+    const length = png.readUInt32BE(at);
+    const type = png.toString('latin1', at + 4, at + 8);
+    const body = png.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      if (body[8] !== 8 || body[12] !== 0) throw new Error('unexpected PNG layout');
+      channels = { 2: 3, 6: 4 }[body[9]];
+    } else if (type === 'IDAT') {
+      data.push(body);
+    }
+    at += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const pixels = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    for (let x = 0; x < stride; x++) {
+      const value = raw[y * (stride + 1) + 1 + x];
+      const a = x >= channels ? pixels[y * stride + x - channels] : 0;
+      const b = y > 0 ? pixels[(y - 1) * stride + x] : 0;
+      const c = x >= channels && y > 0 ? pixels[(y - 1) * stride + x - channels] : 0;
+      const paeth = () => {
+        const p = a + b - c;
+        const [pa, pb, pc] = [Math.abs(p - a), Math.abs(p - b), Math.abs(p - c)];
+        return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      };
+      const predictor = [0, a, b, (a + b) >> 1, filter === 4 ? paeth() : 0][filter];
+      pixels[y * stride + x] = (value + predictor) & 0xff;
+    }
+  }
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let i = 0; i < width * height; i++) {
+    pixels.copy(rgb, i * 3, i * channels, i * channels + 3);
+  }
+  return { width, height, rgb, at: (x, y) => [...rgb.subarray((y * width + x) * 3, (y * width + x) * 3 + 3)] };
+}
+
+// Polls until check() gives something truthy, which is returned; null when
+// the time is up.
+export async function waitFor(check, ms) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const got = await check();
+    if (got) return got;
+    if (Date.now() > end) return null;
+    await sleep(50);
+  }
+}
+
+// Software WebGL runs the game slowly on a busy machine: waits are generous,
+// and no test counts frames.
+export const kKeyTimeout = 20000;
+
+// The site served from base (a subfolder, as on a shared host) and opened in
+// a fresh headless Chromium; everything is taken down again after the test.
+// hooks: a function run in the page before any of its scripts.
+export async function openGame(t, { site = env.QUARMEL_WEB_SITE, base = '/games/quarmel-dodge/', hooks } = {}) {
+  const server = spawn(process.execPath, [join(env.QUARMEL_SOURCE_DIR, 'web/serve.mjs'), site, base], {
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  const url = await new Promise((resolve) => server.stdout.once('data', (d) => resolve(String(d).trim())));
+  const profile = mkdtempSync(join(tmpdir(), 'quarmel-chromium-'));
+  const args = [
+    `--user-data-dir=${profile}`,
+    '--use-angle=swiftshader',
+    '--enable-unsafe-swiftshader',
+    '--disable-background-networking',
+    '--disable-component-update',
+    '--disable-sync',
+    '--no-first-run',
+    '--disable-quic',
+  ];
+  // Chromium's sandbox cannot start for root; for anyone else it stays on.
+  if (process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({
+    executablePath: env.CHROMIUM,
+    headless: true,
+    args,
+    // A little shorter than the page: arrows would scroll it.
+    defaultViewport: { width: 960, height: 760 },
+  });
+  t.after(async () => {
+    await browser.close();
+    server.kill();
+    rmSync(profile, { recursive: true, force: true });
+  });
+  const page = await browser.newPage();
+  const requests = [];
+  page.on('request', (request) => requests.push(request.url()));
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  if (hooks) await page.evaluateOnNewDocument(hooks);
+  await page.goto(url);
+  const game = {
+    page,
+    url,
+    requests,
+    errors,
+    title: () => page.title(),
+    status: async () => parseStatus(await page.title()),
+    // The canvas as the page shows it.
+    async picture() {
+      const canvas = await page.$('#canvas');
+      return decodePng(Buffer.from(await canvas.screenshot({ type: 'png' })));
+    },
+    // Pictures until one is ready, or the last one.
+    async pictureWhen(ready, ms = kKeyTimeout) {
+      let shot = null;
+      await waitFor(async () => ready((shot = await game.picture())), ms);
+      return shot;
+    },
+    waitForStatus: (check, ms = kKeyTimeout) =>
+      waitFor(async () => {
+        const now = await game.status();
+        return now && check(now) ? now : null;
+      }, ms),
+    press: (key) => page.keyboard.press(key),
+  };
+  if (!(await game.waitForStatus(() => true, 60000))) {
+    throw new Error(`no status line in the title: "${await page.title()}"; errors: ${errors}`);
+  }
+  return game;
+}
+
+// A picture and the status it shows: the title of a frame is set before the
+// frame is drawn, so the titles before and after bound what it shows.
+export async function pictureWithStatus(game) {
+  for (let tries = 0; tries < 50; tries++) {
+    const before = await game.status();
+    const shot = await game.picture();
+    const after = await game.status();
+    if (before && after && before.lives === after.lives &&
+        String(before.score).length === String(after.score).length) {
+      return { shot, status: after };
+    }
+  }
+  return null;
+}
+
+// The release .zip unpacked into a fresh folder, removed after the test.
+export function unpackedZip(t) {
+  const folder = mkdtempSync(join(tmpdir(), 'quarmel-web-zip-'));
+  t.after(() => rmSync(folder, { recursive: true, force: true }));
+  execFileSync('cmake', ['-E', 'tar', 'xf', env.QUARMEL_WEB_ZIP], { cwd: folder });
+  return folder;
+}
+
+export const cueSamples = (name) => {
+  const wav = readFileSync(join(env.QUARMEL_SOURCE_DIR, 'sounds', name));
+  let at = 12;
+  while (at < wav.length) {
+    const id = wav.toString('latin1', at, at + 4);
+    const size = wav.readUInt32LE(at + 4);
+    if (id === 'data') {
+      const samples = new Int16Array(size / 2);
+      for (let i = 0; i < samples.length; i++) samples[i] = wav.readInt16LE(at + 8 + 2 * i);
+      return samples;
+    }
+    at += 8 + size + (size & 1);
+  }
+  throw new Error(`no data chunk in ${name}`);
+};

@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: MIT
+// The release .zip unpacked into a subfolder of a static host: the page, its
+// requests, the status line and the picture at the X11 tests' points.
+import assert from 'node:assert/strict';
+import { readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { test } from 'node:test';
+
+import {
+  colorAt, colors, keyHelp, mutedFlag, nearColor, openGame, pictureFaults, pictureWithStatus,
+  points, spanOfColor, statusLine, unpackedZip,
+} from './browser.mjs';
+
+// The first ball comes near the figure only after some five seconds of play.
+const kLatestScoreForAClearFigure = 40;
+
+test('the unpacked .zip plays from a subfolder, asking nothing of any other place', async (t) => {
+  const site = unpackedZip(t);
+  assert.deepEqual(readdirSync(site).sort(), ['LICENSE.txt', 'SDL3-LICENSE.txt', 'icon.png',
+    'index.html', 'quarmel-dodge.data', 'quarmel-dodge.js', 'quarmel-dodge.wasm']);
+  const base = '/some host/games/quarmel-dodge/';
+  const game = await openGame(t, { site, base });
+  const origin = new URL(game.url).origin;
+  const outside = game.requests.filter((url) => !url.startsWith(origin + encodeURI(base)));
+  assert.deepEqual(outside, []);
+  for (const name of ['quarmel-dodge.js', 'quarmel-dodge.wasm', 'quarmel-dodge.data', 'icon.png']) {
+    assert.ok(game.requests.includes(encodeURI(game.url + name)), `${name} was not loaded`);
+  }
+  assert.doesNotMatch(readFileSync(join(site, 'index.html'), 'utf8'), /(src|href)="(\/|[a-z]+:)/);
+
+  // The line under the canvas: keys and licences, which load from the site.
+  const help = await game.page.$eval('#help', (p) => p.textContent.replace(/\s+/g, ' '));
+  for (const word of ['A/D', 'M mute', 'R new game', 'Escape', 'F11', 'MIT licence', 'SDL3']) {
+    assert.ok(help.includes(word), `"${word}" is not in the help line: ${help}`);
+  }
+  for (const name of ['LICENSE.txt', 'SDL3-LICENSE.txt']) {
+    const response = await game.page.evaluate(async (url) => (await fetch(url)).status, name);
+    assert.equal(response, 200, name);
+  }
+  assert.deepEqual(game.errors, []);
+});
+
+test('the canvas shows the arena, hearts, score, figure and mute tag where the desktop does', async (t) => {
+  const game = await openGame(t);
+  assert.deepEqual(await game.page.$eval('#canvas', (c) => [c.width, c.height, c.clientWidth,
+    c.clientHeight, document.activeElement === c]), [900, 700, 900, 700, true]);
+
+  const first = await game.status();
+  assert.equal(await game.title(), statusLine(first.score, 3, first.balls, keyHelp));
+  const later = await game.waitForStatus((s) => s.score > first.score);
+  assert.ok(later, 'the score does not grow');
+
+  const start = await pictureWithStatus(game);
+  assert.ok(start, 'no picture with a steady status');
+  assert.equal(start.shot.width, 900);
+  assert.equal(start.shot.height, 700);
+  assert.ok(start.status.score <= kLatestScoreForAClearFigure,
+    `the picture came too late to be sure of the figure (score ${start.status.score})`);
+  const startPoints = [...points('arena'), ...points('hearts', 3), ...points('score', start.status.score),
+    ...points('figure', 433), ...points('mute', 0)];
+  assert.deepEqual(pictureFaults(start.shot, startPoints), []);
+  // The body's edges, 441..459 in view units.
+  const body = spanOfColor(start.shot, 637.5, colors.bodyBlue);
+  assert.ok(body, 'no body');
+  assert.ok(Math.abs(body.first - 441) <= 1 && Math.abs(body.last + 1 - 459) <= 1,
+    `body from ${body.first} to ${body.last}`);
+
+  // Arrows and letters go to the game, and the page, a little taller than
+  // the window, does not scroll.
+  await game.press('ArrowDown');
+  await game.press('KeyM');
+  assert.ok(await game.waitForStatus((s) => s.rest === keyHelp + mutedFlag), await game.title());
+  const muted = await game.pictureWhen((shot) => nearColor(colorAt(shot, 19, 19), colors.mutePink));
+  assert.deepEqual(pictureFaults(muted, [...points('mute', 1), ...points('hearts', 3),
+    ...points('arena')]), []);
+  await game.press('KeyM');
+  assert.ok(await game.waitForStatus((s) => s.rest === keyHelp), await game.title());
+  const unmuted = await game.pictureWhen((shot) => !nearColor(colorAt(shot, 19, 19), colors.mutePink));
+  assert.deepEqual(pictureFaults(unmuted, points('mute', 0)), []);
+  assert.equal(await game.page.evaluate(() => window.scrollY), 0);
+  assert.deepEqual(game.errors, []);
+});
