@@ -4,6 +4,7 @@
 #include <SDL3/SDL.h>
 
 #include "audio/cues.h"
+#include "audio/sound_backend.h"
 #include "core/timing.h"
 #include "core/world.h"
 #include "render/primitives.h"

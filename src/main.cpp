@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "audio/cues.h"
+#include "audio/sound_backend.h"
+#include "audio/sound_files.h"
 #include "command_line.h"
 #include "core/game_state.h"
 #include "frame_loop.h"
@@ -111,7 +113,7 @@ int main(int argc, char** argv) {
     // Opening a sound device can take a tenth of a second, or for ever with a
     // sound server that does not answer: it opens beside the loop, which
     // never waits for it.
-    startSoundPlayer();
+    startOpeningSoundDevice();
     while (state.running) {
         runFrame(state, window);
     }
@@ -121,7 +123,7 @@ int main(int argc, char** argv) {
     stopSounds();
     // A device still stuck in its opening must not have SDL shut down under
     // it; the process's end takes it instead.
-    if (closeSoundPlayer()) {
+    if (closeSoundDeviceLetsSdlQuit()) {
         SDL_Quit();
     }
     return 0;

@@ -22,7 +22,7 @@ bool tagIs(const std::uint8_t* p, const char* tag) {
     return std::memcmp(p, tag, 4) == 0;
 }
 
-bool formatSound(const std::uint8_t* body) {
+bool formatValid(const std::uint8_t* body) {
     const std::uint64_t channels = le16(body + 2);
     const std::uint64_t rate = le32(body + 4);
     const std::uint64_t blockAlign = le16(body + 12);
@@ -32,7 +32,7 @@ bool formatSound(const std::uint8_t* body) {
 
 }  // namespace
 
-bool wavLayoutSound(const std::uint8_t* bytes, std::size_t size) {
+bool wavLayoutValid(const std::uint8_t* bytes, std::size_t size) {
     // Every size is 64-bit: a 32-bit field plus an offset cannot wrap.
     const std::uint64_t fileBytes = size;
     if (fileBytes < 12 || fileBytes > kMaxCueFileBytes || !tagIs(bytes, "RIFF") ||
@@ -54,7 +54,7 @@ bool wavLayoutSound(const std::uint8_t* bytes, std::size_t size) {
             return false;
         }
         if (tagIs(header, "fmt ")) {
-            if (formatSeen || length < kFormatChunkMinBytes || !formatSound(bytes + body)) {
+            if (formatSeen || length < kFormatChunkMinBytes || !formatValid(bytes + body)) {
                 return false;
             }
             formatSeen = true;
@@ -71,7 +71,7 @@ bool wavLayoutSound(const std::uint8_t* bytes, std::size_t size) {
 }
 
 std::vector<std::uint8_t> decodeCueBytes(const std::uint8_t* bytes, std::size_t size) {
-    if (!wavLayoutSound(bytes, size)) {
+    if (!wavLayoutValid(bytes, size)) {
         return {};
     }
     SDL_IOStream* io = SDL_IOFromConstMem(bytes, size);

@@ -26,7 +26,7 @@ constexpr SDL_AudioSpec kPlaybackSpec{SDL_AUDIO_S16, 1, 44100};
 // with one format chunk of a sane rate and channel count and a data chunk.
 // Nothing but this walk sees a size before SDL does, so every size SDL reads
 // later is bounded by the file's own length.
-bool wavLayoutSound(const std::uint8_t* bytes, std::size_t size);
+bool wavLayoutValid(const std::uint8_t* bytes, std::size_t size);
 
 // The cue in kPlaybackSpec, or empty when the bytes are no cue we play.
 std::vector<std::uint8_t> decodeCueBytes(const std::uint8_t* bytes, std::size_t size);

@@ -1,25 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Sound cues through SDL's own audio, for every platform but Windows.
-//
-// It behaves like the Windows sound player it stands in for: a start returns
-// at once, one cue plays at a time and a new one cuts off the old, and a file
-// that cannot be played is silence without a word. Each file is decoded once
-// per run, so a start costs a queue copy and never touches the disk.
-//
-// Opening a device can hang: a sound server that accepts and never answers
-// keeps SDL_InitSubSystem waiting for half a minute, a disk device writing to
-// an unread FIFO for ever. So the device is opened, and the cues decoded, on
-// a thread of SDL's own (the opener), never on the frame loop's unless no
-// thread can be made. SDL asks only video (and its events) to live on the
-// main thread; audio may be initialised and its streams opened on any
-// thread, and every audio stream call takes the stream's own lock, so the
-// frame loop may queue and clear a stream that the opener made. The opener
-// builds the whole player privately
-// and publishes it with one atomic pointer store as its last step but one;
-// until then every cue is silence, as without a device. Its very last step
-// is an atomic "done" flag: shutdown waits for it a bounded time, and if it
-// never comes the opener is still inside SDL's audio start and SDL_Quit must
-// not run under it, so the caller leaves without it.
+// Sound cues through SDL's own audio. A start returns at once, one cue plays
+// at a time and a new one cuts off the old, and a file that cannot be played
+// is silence without a word. Each file is decoded once, as the device opens.
 #include <SDL3/SDL.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,7 +12,8 @@
 #include <vector>
 
 #include "audio/cue_decoder.h"
-#include "audio/cues.h"
+#include "audio/sdl_sound.h"
+#include "audio/sound_backend.h"
 #include "audio/sound_files.h"
 
 namespace {
@@ -39,40 +22,50 @@ namespace {
 constexpr Uint64 kShutdownWaitMs = 250;
 
 struct DecodedCue {
-    std::string path;
+    std::string name;
     std::vector<std::uint8_t> samples;  // in kPlaybackSpec; empty when unplayable
 };
 
 // Made by the opener; the frame loop only reads it once it is published.
-struct ReadyPlayer {
+struct OpenedDevice {
     SDL_AudioStream* stream = nullptr;
     std::vector<DecodedCue> cues;
 };
 
-// One opening: shared by the opener and the game's thread through atomics
-// only. A hung opener keeps its job for ever, so it never writes to freed
-// memory.
+// One opening, shared by the opener and the game's thread through atomics
+// only.
+//
+// Opening a device can hang: a sound server that accepts and never answers
+// keeps SDL_InitSubSystem waiting for half a minute, a disk device writing to
+// an unread FIFO for ever. So the cues are decoded and the device opened on
+// a thread of SDL's own (the opener), never on the frame loop's unless no
+// thread can be made. SDL asks only video (and its events) to live on the
+// main thread; audio may be initialised and its streams opened on any
+// thread, and every audio stream call takes the stream's own lock, so the
+// frame loop may queue and clear a stream that the opener made.
+//
+// The opener builds the OpenedDevice privately and publishes it in `opened`
+// with one atomic pointer store, its last step but one; until then every cue
+// is silence, as without a device. Its very last step sets `done`: shutdown
+// waits for it a bounded time, and if it never comes the opener is still
+// inside SDL's audio start, SDL_Quit must not run under it, and the job is
+// kept for ever, so the opener never writes to freed memory.
 struct OpenerJob {
     SDL_AtomicInt done{};
-    void* ready = nullptr;  // ReadyPlayer*, through SDL's atomic pointer calls
+    void* opened = nullptr;  // OpenedDevice*, through SDL's atomic pointer calls
 };
 
-// Like the platform player it replaces, the player is one per process; this
-// is its state, reached only from the game's own thread. Plain pointers, so
-// nothing is torn down at exit under an opener that is still running.
-struct SoundPlayer {
-    SDL_Thread* opener = nullptr;
+// The opener thread and its job, one per process, reached only from the
+// game's own thread. Plain pointers, so nothing is torn down at exit under an
+// opener that is still running.
+struct SoundOpener {
+    SDL_Thread* thread = nullptr;
     OpenerJob* job = nullptr;
 };
 
-SoundPlayer& soundPlayer() {
-    static SoundPlayer player;
-    return player;
-}
-
-bool presentAt(const SoundFileName& file) {
-    SDL_PathInfo info;
-    return SDL_GetPathInfo(file.c_str(), &info) && info.type != SDL_PATHTYPE_DIRECTORY;
+SoundOpener& soundOpener() {
+    static SoundOpener opener;
+    return opener;
 }
 
 // The file's bytes, or nothing: opened once and without blocking (a FIFO or
@@ -109,7 +102,7 @@ std::vector<std::uint8_t> readCueFile(const char* path) {
 }
 
 std::vector<std::uint8_t> decodeCue(const char* name) {
-    const SoundFileName found = findSoundFile(name, presentAt);
+    const CuePath found = findCuePath(name);
     if (found.empty()) {
         return {};
     }
@@ -119,31 +112,32 @@ std::vector<std::uint8_t> decodeCue(const char* name) {
 
 int SDLCALL runOpener(void* data) {
     OpenerJob* job = static_cast<OpenerJob*>(data);
-    auto* player = new ReadyPlayer;
-    player->cues.push_back({kBounceFile, decodeCue(kBounceFile)});
-    player->cues.push_back({kHitFile, decodeCue(kHitFile)});
+    auto* device = new OpenedDevice;
+    device->cues.push_back({kBounceFile, decodeCue(kBounceFile)});
+    device->cues.push_back({kHitFile, decodeCue(kHitFile)});
     // Apart from video, so that a machine without sound still gets a game.
     if (SDL_InitSubSystem(SDL_INIT_AUDIO)) {
-        player->stream = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK,
+        device->stream = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK,
                                                    &kPlaybackSpec, nullptr, nullptr);
-        if (player->stream == nullptr) {
+        if (device->stream == nullptr) {
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
         } else {
-            SDL_ResumeAudioStreamDevice(player->stream);
+            SDL_ResumeAudioStreamDevice(device->stream);
         }
     }
-    if (player->stream != nullptr) {
-        SDL_SetAtomicPointer(&job->ready, player);
+    if (device->stream != nullptr) {
+        SDL_SetAtomicPointer(&job->opened, device);
     } else {
-        delete player;
+        delete device;
     }
     SDL_SetAtomicInt(&job->done, 1);
     return 0;
 }
 
-ReadyPlayer* readyPlayer() {
-    OpenerJob* job = soundPlayer().job;
-    return job == nullptr ? nullptr : static_cast<ReadyPlayer*>(SDL_GetAtomicPointer(&job->ready));
+OpenedDevice* openedDevice() {
+    OpenerJob* job = soundOpener().job;
+    return job == nullptr ? nullptr
+                          : static_cast<OpenedDevice*>(SDL_GetAtomicPointer(&job->opened));
 }
 
 bool openerDone(OpenerJob& job) {
@@ -152,36 +146,29 @@ bool openerDone(OpenerJob& job) {
 
 }  // namespace
 
-bool soundFilePresent(SoundPath path) {
-    return !findSoundFile(path, presentAt).empty();
-}
-
-void startSoundPlayer() {
-    SoundPlayer& player = soundPlayer();
-    if (player.job != nullptr) {
+void startOpeningSoundDevice() {
+    SoundOpener& opener = soundOpener();
+    if (opener.job != nullptr) {
         return;
     }
     auto* job = new OpenerJob;
-    player.opener = SDL_CreateThread(runOpener, "quarmel-sound", job);
-    if (player.opener == nullptr) {
+    opener.thread = SDL_CreateThread(runOpener, "quarmel-sound", job);
+    if (opener.thread == nullptr) {
         // An SDL without threads (a browser's): opened here instead, where
         // opening does not block; better than never a sound.
         runOpener(job);
     }
-    player.job = job;
+    opener.job = job;
 }
 
-void openSoundPlayer() {
-    startSoundPlayer();
-    const SoundPlayer& player = soundPlayer();
-    while (player.job != nullptr && !openerDone(*player.job)) {
-        SDL_Delay(1);
-    }
+bool soundOpenerFinished() {
+    OpenerJob* job = soundOpener().job;
+    return job == nullptr || openerDone(*job);
 }
 
-bool closeSoundPlayer() {
-    SoundPlayer& player = soundPlayer();
-    OpenerJob* job = player.job;
+bool closeSoundDeviceLetsSdlQuit() {
+    SoundOpener& opener = soundOpener();
+    OpenerJob* job = opener.job;
     if (job == nullptr) {
         return true;
     }
@@ -191,31 +178,31 @@ bool closeSoundPlayer() {
     }
     if (!openerDone(*job)) {
         // Still inside SDL's audio start: left to the process's end.
-        SDL_DetachThread(player.opener);
-        player = {};
+        SDL_DetachThread(opener.thread);
+        opener = {};
         return false;
     }
-    SDL_WaitThread(player.opener, nullptr);
-    auto* ready = static_cast<ReadyPlayer*>(SDL_GetAtomicPointer(&job->ready));
-    if (ready != nullptr) {
-        SDL_DestroyAudioStream(ready->stream);
+    SDL_WaitThread(opener.thread, nullptr);
+    auto* device = static_cast<OpenedDevice*>(SDL_GetAtomicPointer(&job->opened));
+    if (device != nullptr) {
+        SDL_DestroyAudioStream(device->stream);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        delete ready;
+        delete device;
     }
     delete job;
-    player = {};
+    opener = {};
     return true;
 }
 
-void playCue(SoundPath path) {
-    ReadyPlayer* player = readyPlayer();
-    if (player == nullptr) {
+void playCue(CueName name) {
+    OpenedDevice* device = openedDevice();
+    if (device == nullptr) {
         return;
     }
-    SDL_ClearAudioStream(player->stream);
-    for (const DecodedCue& cue : player->cues) {
-        if (cue.path == path && !cue.samples.empty()) {
-            SDL_PutAudioStreamData(player->stream, cue.samples.data(),
+    SDL_ClearAudioStream(device->stream);
+    for (const DecodedCue& cue : device->cues) {
+        if (cue.name == name && !cue.samples.empty()) {
+            SDL_PutAudioStreamData(device->stream, cue.samples.data(),
                                    static_cast<int>(cue.samples.size()));
             return;
         }
@@ -223,8 +210,8 @@ void playCue(SoundPath path) {
 }
 
 void stopSounds() {
-    ReadyPlayer* player = readyPlayer();
-    if (player != nullptr) {
-        SDL_ClearAudioStream(player->stream);
+    OpenedDevice* device = openedDevice();
+    if (device != nullptr) {
+        SDL_ClearAudioStream(device->stream);
     }
 }

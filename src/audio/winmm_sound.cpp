@@ -6,35 +6,21 @@
 
 #include <mmsystem.h>
 
-#include "audio/cues.h"
+#include "audio/sound_backend.h"
 #include "audio/sound_files.h"
 
-namespace {
+// The player opens the device itself, at every start.
+void startOpeningSoundDevice() {}
 
-bool presentAt(const SoundFileName& file) {
-    const DWORD attributes = GetFileAttributesW(file.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-}  // namespace
-
-bool soundFilePresent(SoundPath path) {
-    return !findSoundFile(path, presentAt).empty();
-}
-
-void startSoundPlayer() {}
-
-void openSoundPlayer() {}
-
-bool closeSoundPlayer() {
+bool closeSoundDeviceLetsSdlQuit() {
     return true;
 }
 
 // Looked up at every start, as the player itself opens the file at every
 // start; a file found nowhere is handed on as named, and gives silence.
-void playCue(SoundPath path) {
-    const SoundFileName found = findSoundFile(path, presentAt);
-    PlaySoundW(found.empty() ? path : found.c_str(), nullptr,
+void playCue(CueName name) {
+    const CuePath found = findCuePath(name);
+    PlaySoundW(found.empty() ? name : found.c_str(), nullptr,
                SND_FILENAME | SND_NODEFAULT | SND_ASYNC);
 }
 

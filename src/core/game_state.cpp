@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/game_state.h"
 
-#include "audio/cues.h"
+#include "audio/sound_backend.h"
 
 void resetGame(GameState& state) {
     state.balls.clear();

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "audio/cues.h"
+#include "audio/sound_backend.h"
 #include "core/spawning.h"
 
 namespace {

@@ -201,14 +201,14 @@ TEST(CueDecoder, TheWalkAloneRefusesWhatSdlWouldOverAllocate) {
     const std::string fmt = formatChunk(kPcm16);
     const std::string huge = riffDeclaring(
         fmt + chunkDeclaring("data", std::string(8000, '\x10'), 0xFFFFFFF0u), 0xFFFFFFF0u);
-    EXPECT_FALSE(wavLayoutSound(reinterpret_cast<const std::uint8_t*>(huge.data()), huge.size()));
+    EXPECT_FALSE(wavLayoutValid(reinterpret_cast<const std::uint8_t*>(huge.data()), huge.size()));
     const std::string good = pcm(1, 44100, 441);
-    EXPECT_TRUE(wavLayoutSound(reinterpret_cast<const std::uint8_t*>(good.data()), good.size()));
+    EXPECT_TRUE(wavLayoutValid(reinterpret_cast<const std::uint8_t*>(good.data()), good.size()));
     // A missing pad byte on the last chunk is still a whole file.
     const std::string odd =
         riffDeclaring(fmt + chunk("data", std::string(441, '\x10')), 4 + 24 + 8 + 441)
             .substr(0, 12 + 24 + 8 + 441);
-    EXPECT_TRUE(wavLayoutSound(reinterpret_cast<const std::uint8_t*>(odd.data()), odd.size()));
+    EXPECT_TRUE(wavLayoutValid(reinterpret_cast<const std::uint8_t*>(odd.data()), odd.size()));
 }
 
 }  // namespace

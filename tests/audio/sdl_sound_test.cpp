@@ -22,6 +22,9 @@
 #include <vector>
 
 #include "audio/cues.h"
+#include "audio/sdl_sound.h"
+#include "audio/sound_backend.h"
+#include "audio/sound_files.h"
 
 namespace fs = std::filesystem;
 
@@ -120,6 +123,14 @@ void place(Content content, const fs::path& at, const fs::path& cue) {
     ASSERT_FALSE(ec) << at << ": " << ec.message();
 }
 
+// Opens the device and returns once it is open or has failed.
+void openSoundDeviceAndWait() {
+    startOpeningSoundDevice();
+    while (!soundOpenerFinished()) {
+        SDL_Delay(1);
+    }
+}
+
 // The cue's samples as SDL decodes the file, which is already in the
 // back-end's playback format.
 std::vector<std::int16_t> cueSamples(const char* name) {
@@ -176,7 +187,7 @@ class SdlSoundTest : public testing::Test {
     }
 
     void TearDown() override {
-        closeSoundPlayer();
+        closeSoundDeviceLetsSdlQuit();
         std::error_code ec;
         fs::current_path(previousDir_, ec);
         fs::remove_all(dir_, ec);
@@ -193,9 +204,9 @@ class SdlSoundTest : public testing::Test {
         place(content, kHitFile, kCueSourceDir / "Hit_01.wav");
     }
 
-    // Opens the player on the disk device and notes how the device writes.
-    void openPlayer() {
-        openSoundPlayer();
+    // Opens the device on the disk driver and notes how the device writes.
+    void openDevice() {
+        openSoundDeviceAndWait();
         ASSERT_TRUE(SDL_WasInit(SDL_INIT_AUDIO)) << "no device: " << SDL_GetError();
         SDL_AudioSpec spec;
         int frames = 0;
@@ -224,9 +235,9 @@ class SdlSoundTest : public testing::Test {
         ASSERT_GE(outputSize(), target) << "the device stopped playing";
     }
 
-    // Closes the player and returns what the device played, first channel.
+    // Closes the device and returns what the device played, first channel.
     std::vector<std::int16_t> heard() {
-        closeSoundPlayer();
+        closeSoundDeviceLetsSdlQuit();
         const std::string bytes = readBytes(output_);
         std::vector<std::int16_t> samples;
         const std::size_t frameBytes = static_cast<std::size_t>(layout_.channels) * 2;
@@ -288,7 +299,7 @@ TEST_F(SdlSoundTest, FilesThatCannotPlayGiveSilence) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         placeBoth(c.content);
-        ASSERT_NO_FATAL_FAILURE(openPlayer());
+        ASSERT_NO_FATAL_FAILURE(openDevice());
         playCue(kBounceFile);
         playCue(kHitFile);
         ASSERT_NO_FATAL_FAILURE(playOn(hit_.size()));
@@ -319,7 +330,7 @@ TEST_F(SdlSoundTest, APlayingCueIsCutOff) {
         if (c.cut == Cut::UnplayableBounce) {
             place(Content::Nothing, kBounceFile, kCueSourceDir / "bounce.wav");
         }
-        ASSERT_NO_FATAL_FAILURE(openPlayer());
+        ASSERT_NO_FATAL_FAILURE(openDevice());
         playCue(kHitFile);
         if (c.cut == Cut::Stop) {
             stopSounds();
@@ -336,11 +347,11 @@ TEST_F(SdlSoundTest, APlayingCueIsCutOff) {
     }
 }
 
-TEST_F(SdlSoundTest, EachCueIsDecodedOnceWhenThePlayerOpens) {
+TEST_F(SdlSoundTest, EachCueIsDecodedOnceWhenTheDeviceOpens) {
     struct Case {
         const char* name;
-        SoundPath cue;
-        Content after;  // what replaces the file once the player is open
+        CueName cue;
+        Content after;  // what replaces the file once the device is open
         const std::vector<std::int16_t>* original;
     };
     const Case cases[] = {
@@ -352,7 +363,7 @@ TEST_F(SdlSoundTest, EachCueIsDecodedOnceWhenThePlayerOpens) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         placeBoth(Content::Cue);
-        ASSERT_NO_FATAL_FAILURE(openPlayer());
+        ASSERT_NO_FATAL_FAILURE(openDevice());
         place(c.after, c.cue, kCueSourceDir / "bounce.wav");
         playCue(c.cue);
         ASSERT_NO_FATAL_FAILURE(playOn(c.original->size()));
@@ -360,7 +371,7 @@ TEST_F(SdlSoundTest, EachCueIsDecodedOnceWhenThePlayerOpens) {
     }
     // Overwritten with the other cue: a fresh read would play the hit.
     placeBoth(Content::Cue);
-    ASSERT_NO_FATAL_FAILURE(openPlayer());
+    ASSERT_NO_FATAL_FAILURE(openDevice());
     place(Content::Cue, kBounceFile, kCueSourceDir / "Hit_01.wav");
     playCue(kBounceFile);
     ASSERT_NO_FATAL_FAILURE(playOn(hit_.size()));
@@ -371,7 +382,7 @@ TEST_F(SdlSoundTest, EachCueIsDecodedOnceWhenThePlayerOpens) {
 
 TEST_F(SdlSoundTest, StartingACueReturnsAtOnce) {
     placeBoth(Content::Cue);
-    ASSERT_NO_FATAL_FAILURE(openPlayer());
+    ASSERT_NO_FATAL_FAILURE(openDevice());
     constexpr int kStarts = 1000;
     // A start is a queue copy, a fraction of a microsecond. Reading and
     // decoding the file each time costs some 15 us of this thread's time,
@@ -407,7 +418,7 @@ TEST_F(SdlSoundTest, WithoutADeviceTheGameStaysSilent) {
         placeBoth(Content::Cue);
         SDL_SetHint(SDL_HINT_AUDIO_DRIVER, c.driver);
         SDL_SetHint(SDL_HINT_AUDIO_DISK_OUTPUT_FILE, c.output.c_str());
-        openSoundPlayer();
+        openSoundDeviceAndWait();
         // Nothing is left half open, and the cues do not try again.
         EXPECT_FALSE(SDL_WasInit(SDL_INIT_AUDIO));
         playCue(kBounceFile);
@@ -415,11 +426,11 @@ TEST_F(SdlSoundTest, WithoutADeviceTheGameStaysSilent) {
         stopSounds();
         EXPECT_FALSE(SDL_WasInit(SDL_INIT_AUDIO));
         EXPECT_FALSE(fs::exists(c.output)) << "something reached a device";
-        closeSoundPlayer();
+        closeSoundDeviceLetsSdlQuit();
 
         // The next open finds a working device and plays as usual.
         useDiskDevice(output_);
-        ASSERT_NO_FATAL_FAILURE(openPlayer());
+        ASSERT_NO_FATAL_FAILURE(openDevice());
         playCue(kBounceFile);
         ASSERT_NO_FATAL_FAILURE(playOn(bounce_.size()));
         EXPECT_TRUE(containsRun(heard(), bounce_));
@@ -430,9 +441,9 @@ TEST_F(SdlSoundTest, WithoutADeviceTheGameStaysSilent) {
 
 TEST_F(SdlSoundTest, AfterCloseEveryCueIsSilent) {
     placeBoth(Content::Cue);
-    ASSERT_NO_FATAL_FAILURE(openPlayer());
+    ASSERT_NO_FATAL_FAILURE(openDevice());
     playCue(kHitFile);
-    closeSoundPlayer();
+    closeSoundDeviceLetsSdlQuit();
     EXPECT_FALSE(SDL_WasInit(SDL_INIT_AUDIO)) << "the device was kept";
     const std::uintmax_t closedSize = outputSize();
     playCue(kBounceFile);
@@ -462,7 +473,7 @@ TEST_F(SdlSoundTest, SpecialFilesAndASwapDuringStartUpNeverHoldTheOpenerUp) {
         c.make(kHitFile);
         EXPECT_TRUE(soundFilePresent(kBounceFile)) << "present, as it exists";
         const auto start = std::chrono::steady_clock::now();
-        ASSERT_NO_FATAL_FAILURE(openPlayer());
+        ASSERT_NO_FATAL_FAILURE(openDevice());
         EXPECT_LT(std::chrono::steady_clock::now() - start, kOpenBound);
         playCue(kBounceFile);
         playCue(kHitFile);
@@ -470,8 +481,8 @@ TEST_F(SdlSoundTest, SpecialFilesAndASwapDuringStartUpNeverHoldTheOpenerUp) {
         EXPECT_EQ(countSounding(heard()), 0);
     }
 
-    // The cue swapped between a regular file and a FIFO while the player
-    // starts: whichever the one open meets, the opener is done in time.
+    // The cue swapped between a regular file and a FIFO while the device
+    // opens: whichever the one open meets, the opener is done in time.
     placeBoth(Content::Cue);
     fs::copy_file(kBounceFile, "sounds/regular.wav");
     mkfifo("sounds/fifo.wav", 0600);
@@ -485,8 +496,8 @@ TEST_F(SdlSoundTest, SpecialFilesAndASwapDuringStartUpNeverHoldTheOpenerUp) {
         }
     });
     for (int start = 0; start < 30; ++start) {
-        startSoundPlayer();
-        EXPECT_TRUE(closeSoundPlayer()) << "start " << start << ": the opener hung";
+        startOpeningSoundDevice();
+        EXPECT_TRUE(closeSoundDeviceLetsSdlQuit()) << "start " << start << ": the opener hung";
     }
     swapping = false;
     swapper.join();

@@ -14,26 +14,26 @@ void clearSoundRecording() {
 
 namespace {
 
-// Paths are wide on Windows; the recorded names are plain ASCII either way.
-std::string narrow(SoundPath path) {
+// Cue names are wide on Windows; the recorded names are plain ASCII either way.
+std::string narrow(CueName name) {
     std::string text;
-    for (; *path != 0; ++path) {
-        text += static_cast<char>(*path);
+    for (; *name != 0; ++name) {
+        text += static_cast<char>(*name);
     }
     return text;
 }
 
 }  // namespace
 
-SoundEvent played(SoundPath path) {
-    return {SoundEvent::Play, narrow(path)};
+SoundEvent played(CueName name) {
+    return {SoundEvent::Play, narrow(name)};
 }
 SoundEvent stopped() {
     return {SoundEvent::Stop, ""};
 }
 
-void playCue(SoundPath path) {
-    recordedSounds().push_back(played(path));
+void playCue(CueName name) {
+    recordedSounds().push_back(played(name));
 }
 void stopSounds() {
     recordedSounds().push_back(stopped());
@@ -41,5 +41,5 @@ void stopSounds() {
 
 // Lets GoogleTest print a mismatch readably.
 void PrintTo(const SoundEvent& event, std::ostream* os) {
-    *os << (event.kind == SoundEvent::Play ? "play " + event.path : std::string("stop"));
+    *os << (event.kind == SoundEvent::Play ? "play " + event.name : std::string("stop"));
 }

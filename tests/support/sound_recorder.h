@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "audio/cues.h"
+#include "audio/sound_backend.h"
 
 struct SoundEvent {
     enum Kind { Play, Stop } kind;
-    std::string path;  // empty for a stop
+    std::string name;  // the cue; empty for a stop
     bool operator==(const SoundEvent&) const = default;
 };
 
 std::vector<SoundEvent>& recordedSounds();
 void clearSoundRecording();
-SoundEvent played(SoundPath path);
+SoundEvent played(CueName name);
 SoundEvent stopped();
 void PrintTo(const SoundEvent& event, std::ostream* os);
