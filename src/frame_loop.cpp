@@ -48,18 +48,10 @@ void handleKeyPress(GameState& state, SDL_Keycode key) {
     }
 }
 
-// The full-screen state the window was last asked for, kept on the window.
-constexpr const char* kAskedFullscreen = "quarmel.fullscreen.asked";
-
-void noteFullscreenAnswer(SDL_Window* window, bool fullscreen) {
-    SDL_SetBooleanProperty(SDL_GetWindowProperties(window), kAskedFullscreen, fullscreen);
-}
-
 }  // namespace
 
-void followFullscreen(const GameState& state, SDL_Window* window) {
-    const bool asked =
-        SDL_GetBooleanProperty(SDL_GetWindowProperties(window), kAskedFullscreen, false);
+void followFullscreen(const GameState& state, SDL_Window* window, WindowRequests& requests) {
+    const bool asked = requests.fullscreenAsked;
     const bool actual = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
     // On X11 a request made while the last one is unanswered first waits up
     // to 100 ms for the window manager, and without one it waits every time:
@@ -68,9 +60,9 @@ void followFullscreen(const GameState& state, SDL_Window* window) {
     if (asked != actual || state.fullscreen == actual) {
         return;
     }
-    noteFullscreenAnswer(window, state.fullscreen);
+    requests.fullscreenAsked = state.fullscreen;
     if (!SDL_SetWindowFullscreen(window, state.fullscreen)) {
-        noteFullscreenAnswer(window, actual);  // refused at once: no answer will come
+        requests.fullscreenAsked = actual;  // refused at once: no answer will come
     }
 }
 
@@ -86,7 +78,7 @@ void keepWithinMaximumSize(SDL_Window* window) {
     }
 }
 
-void handleEvents(GameState& state, SDL_Window* window) {
+void handleEvents(GameState& state, WindowRequests& requests) {
     SDL_Event event;
     // A quit does not stop the draining: later events of the frame still act.
     while (SDL_PollEvent(&event)) {
@@ -96,22 +88,22 @@ void handleEvents(GameState& state, SDL_Window* window) {
                    event.type == SDL_EVENT_WINDOW_LEAVE_FULLSCREEN) {
             // An answer, or the window manager's own doing: either way the
             // window is free for the next request.
-            noteFullscreenAnswer(window, event.type == SDL_EVENT_WINDOW_ENTER_FULLSCREEN);
+            requests.fullscreenAsked = event.type == SDL_EVENT_WINDOW_ENTER_FULLSCREEN;
         } else if (event.type == SDL_EVENT_KEY_DOWN) {
             handleKeyPress(state, event.key.key);
         }
     }
 }
 
-void runFrame(GameState& state, SDL_Window* window) {
+void runFrame(GameState& state, SDL_Window* window, WindowRequests& requests) {
     const std::uint64_t counter = SDL_GetPerformanceCounter();
     const float dt = frameStep(counter, state.lastCounter, state.counterFrequency);
     state.lastCounter = counter;
 
     tickBounceCooldown(state.bounceCooldown, dt);
 
-    handleEvents(state, window);
-    followFullscreen(state, window);
+    handleEvents(state, requests);
+    followFullscreen(state, window, requests);
 
     // Fetched after the events, so a restart in this frame is simulated at once.
     const bool* keyboard = SDL_GetKeyboardState(nullptr);

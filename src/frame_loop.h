@@ -12,15 +12,27 @@ struct SDL_Window;
 // renderbuffer and viewport it reports, and beyond any display made so far.
 constexpr int kMaxWindowSide = 16384;
 
-// Phase 3: drains every pending event and acts on the command keys.
-void handleEvents(GameState& state, SDL_Window* window);
+// What the game has asked of the window and not yet seen answered, held
+// beside the window for the whole run.
+struct WindowRequests {
+    // The full-screen state last asked for, or last announced by the window:
+    // it differs from the window's own state only while a request is unanswered.
+    bool fullscreenAsked = false;
+};
+
+// The events phase: drains every pending event, acts on the command keys and
+// notes the window's full-screen answers.
+void handleEvents(GameState& state, WindowRequests& requests);
 
 // After the events: asks the window, at most once, to follow
 // state.fullscreen, and never while it has not answered the last request.
-void followFullscreen(const GameState& state, SDL_Window* window);
+void followFullscreen(const GameState& state, SDL_Window* window, WindowRequests& requests);
 
-// After the events: a window grown past kMaxWindowSide is asked back.
+// Before drawing: a window grown past kMaxWindowSide is asked back.
 void keepWithinMaximumSize(SDL_Window* window);
 
-// All seven phases of one frame; the caller stops once state.running is false.
-void runFrame(GameState& state, SDL_Window* window);
+// One frame, in six phases: timing, sound cool-down, events (then the window
+// follows full screen), keyboard and simulation, title, drawing (the size
+// kept in bounds, then view, scene and swap). The caller stops once
+// state.running is false.
+void runFrame(GameState& state, SDL_Window* window, WindowRequests& requests);

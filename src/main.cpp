@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
     // The swap then waits for the display's refresh: that wait paces the loop.
     SDL_GL_SetSwapInterval(1);
 
+    WindowRequests windowRequests;  // beside the window, for the whole run
     GameState state;
     state.bounceFilePresent = bounceFilePresent;
     state.hitFilePresent = hitFilePresent;
@@ -115,7 +116,7 @@ int main(int argc, char** argv) {
     // never waits for it.
     startOpeningSoundDevice();
     while (state.running) {
-        runFrame(state, window);
+        runFrame(state, window, windowRequests);
     }
 
     SDL_GL_DestroyContext(context);

@@ -44,11 +44,12 @@ void BM_GameFrame30Balls(benchmark::State& bench) {
     GameState state = thirtyBallGame();
     state.lastCounter = SDL_GetPerformanceCounter();
     state.counterFrequency = static_cast<float>(SDL_GetPerformanceFrequency());
+    WindowRequests requests;
     for (auto _ : bench) {
         if (state.invulnTimer < kImmunityTopUp) {
             state.invulnTimer = kLongImmunity;
         }
-        runFrame(state, window);
+        runFrame(state, window, requests);
         if (finish) {
             glFinish();
         }

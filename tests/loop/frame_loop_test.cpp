@@ -72,13 +72,14 @@ class FrameLoopTest : public testing::Test {
     static inline SDL_Window* window_ = nullptr;
     static inline SDL_GLContext context_ = nullptr;
     GameState state_;
+    WindowRequests requests_;
 };
 
 TEST_F(FrameLoopTest, EscapeThenRestartInOneFrameResetsAndStillQuits) {
     dirtyState();
     pushKey(SDLK_ESCAPE);
     pushKey(SDLK_R);
-    handleEvents(state_, window_);
+    handleEvents(state_, requests_);
     EXPECT_FALSE(state_.running);
     EXPECT_TRUE(state_.balls.empty());
     EXPECT_EQ(state_.lives, kStartLives);
@@ -92,7 +93,7 @@ TEST_F(FrameLoopTest, EventsBehindAQuitAreStillHandled) {
     pushType(SDL_EVENT_QUIT);
     pushKey(SDLK_B);
     pushKey(SDLK_M);
-    handleEvents(state_, window_);
+    handleEvents(state_, requests_);
     EXPECT_FALSE(state_.running);
     EXPECT_TRUE(state_.muted);
     EXPECT_EQ(recordedSounds(), (std::vector<SoundEvent>{played(kBounceFile), stopped()}));
@@ -102,7 +103,7 @@ TEST_F(FrameLoopTest, EveryRepeatOfMTogglesAndOnlyMutingStops) {
     pushKey(SDLK_M);
     pushKey(SDLK_M, true);
     pushKey(SDLK_M, true);
-    handleEvents(state_, window_);
+    handleEvents(state_, requests_);
     EXPECT_TRUE(state_.muted);
     EXPECT_EQ(recordedSounds(), (std::vector<SoundEvent>{stopped(), stopped()}));
 }
@@ -114,7 +115,7 @@ TEST_F(FrameLoopTest, CueKeysPlayUnlessMutedAndLeaveTheCooldownAlone) {
     pushKey(SDLK_M);
     pushKey(SDLK_B);
     pushKey(SDLK_H);
-    handleEvents(state_, window_);
+    handleEvents(state_, requests_);
     EXPECT_EQ(recordedSounds(),
               (std::vector<SoundEvent>{played(kBounceFile), played(kHitFile), stopped()}));
     EXPECT_EQ(state_.bounceCooldown, 0.05f);
@@ -129,7 +130,7 @@ TEST_F(FrameLoopTest, ModifiersAreIgnoredAndOtherEventsDoNothing) {
     pushType(SDL_EVENT_MOUSE_MOTION);
     pushKey(SDLK_Q);
     pushKey(SDLK_SPACE);
-    handleEvents(state_, window_);
+    handleEvents(state_, requests_);
     EXPECT_TRUE(state_.running);
     EXPECT_TRUE(state_.muted);
     EXPECT_EQ(recordedSounds(), std::vector<SoundEvent>{stopped()});
@@ -140,12 +141,12 @@ TEST_F(FrameLoopTest, RestartKeepsMuteAndFullScreen) {
     pushKey(SDLK_M);
     pushKey(SDLK_F11);
     pushKey(SDLK_R);
-    handleEvents(state_, window_);
+    handleEvents(state_, requests_);
     EXPECT_TRUE(state_.muted);
     EXPECT_TRUE(state_.fullscreen);
     EXPECT_EQ(state_.lives, kStartLives);
     pushKey(SDLK_F11);
-    handleEvents(state_, window_);
+    handleEvents(state_, requests_);
     EXPECT_FALSE(state_.fullscreen);
 }
 
@@ -157,7 +158,7 @@ TEST_F(FrameLoopTest, RestartFromGameOverSpawnsTheNextBallInTheSameFrame) {
     const Ball expected = spawnBall(expectedRng, 0, kWallLeft, kWallRight, kCeilingY);
 
     pushKey(SDLK_R);
-    runFrame(state_, window_);
+    runFrame(state_, window_, requests_);
 
     ASSERT_EQ(state_.balls.size(), 1u);
     EXPECT_EQ(state_.spawnCount, 1);
@@ -180,7 +181,7 @@ TEST_F(FrameLoopTest, GameOverFreezesTheWorldButTheCooldownRunsOn) {
     const float score = state_.score;
     const float invuln = state_.invulnTimer;
     SDL_Delay(20);
-    runFrame(state_, window_);
+    runFrame(state_, window_, requests_);
     ASSERT_EQ(state_.balls.size(), before.size());
     for (size_t i = 0; i < before.size(); ++i) {
         EXPECT_EQ(state_.balls[i].x, before[i].x);
@@ -196,7 +197,7 @@ TEST_F(FrameLoopTest, GameOverFreezesTheWorldButTheCooldownRunsOn) {
 TEST_F(FrameLoopTest, AFrameAdvancesByTheCappedCounterStep) {
     state_.lastCounter =
         SDL_GetPerformanceCounter() - SDL_GetPerformanceFrequency();  // a 1 s stall
-    runFrame(state_, window_);
+    runFrame(state_, window_, requests_);
     EXPECT_FLOAT_EQ(state_.score, 10.0f * 0.05f);
     ASSERT_EQ(state_.balls.size(), 1u);
 }

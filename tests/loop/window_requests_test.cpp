@@ -42,6 +42,7 @@ TEST(WindowRequests, TheWindowFollowsTheLastPressOfEachFrameOnce) {
     GameState state;
     state.lastCounter = SDL_GetPerformanceCounter();
     state.counterFrequency = static_cast<float>(SDL_GetPerformanceFrequency());
+    WindowRequests requests;
 
     struct Step {
         int presses;
@@ -55,7 +56,7 @@ TEST(WindowRequests, TheWindowFollowsTheLastPressOfEachFrameOnce) {
         for (int i = 0; i < step.presses; ++i) {
             pushF11();
         }
-        runFrame(state, window);
+        runFrame(state, window, requests);
         SDL_PumpEvents();
         EXPECT_EQ(state.fullscreen, step.fullscreen);
         EXPECT_EQ(windowFullscreen(window), step.fullscreen);
@@ -64,6 +65,42 @@ TEST(WindowRequests, TheWindowFollowsTheLastPressOfEachFrameOnce) {
 
     SDL_RemoveEventWatch(countFullscreenChanges, nullptr);
     SDL_GL_DestroyContext(context);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+}
+
+void pushWindowEvent(SDL_Window* window, SDL_EventType type) {
+    SDL_Event event{};
+    event.type = type;
+    event.window.windowID = SDL_GetWindowID(window);
+    ASSERT_TRUE(SDL_PushEvent(&event));
+}
+
+TEST(WindowRequests, NoNewRequestUntilTheWindowAnswersTheLastOne) {
+    ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
+    SDL_Window* window =
+        SDL_CreateWindow("Quarmel Dodge", 900, 700, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    GameState state;
+    state.fullscreen = true;
+    // Asked for full screen, and the windowed window has not said so yet.
+    WindowRequests requests;
+    requests.fullscreenAsked = true;
+
+    followFullscreen(state, window, requests);
+    SDL_PumpEvents();
+    EXPECT_FALSE(windowFullscreen(window)) << "asked again before the answer";
+    EXPECT_TRUE(requests.fullscreenAsked);
+
+    // The answer: the window stays windowed. Now the next request goes out.
+    pushWindowEvent(window, SDL_EVENT_WINDOW_LEAVE_FULLSCREEN);
+    handleEvents(state, requests);
+    EXPECT_FALSE(requests.fullscreenAsked);
+    followFullscreen(state, window, requests);
+    SDL_PumpEvents();
+    EXPECT_TRUE(windowFullscreen(window));
+    EXPECT_TRUE(requests.fullscreenAsked);
+
     SDL_DestroyWindow(window);
     SDL_Quit();
 }
