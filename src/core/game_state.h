@@ -49,6 +49,7 @@ constexpr std::uint32_t kRngSeed = 1234567;
 constexpr PlayerBox kPlayerStart{kPlayerStartX, kPlayerY, kPlayerW, kPlayerH};
 
 struct GameState {
+    // Play: reset by R.
     std::vector<Ball> balls;  // spawn order; only a restart removes balls
     PlayerBox player = kPlayerStart;
     float score = 0.0f;
@@ -56,16 +57,22 @@ struct GameState {
     std::int32_t spawnCount = 0;
     std::int32_t lives = kStartLives;
     bool gameOver = false;
+    float invulnTimer = 0.0f;
+    float bounceCooldown = 0.0f;
+
+    // Session: kept by R.
     bool muted = false;
     bool fullscreen = false;
     bool running = true;
-    float invulnTimer = 0.0f;
-    float bounceCooldown = 0.0f;
     std::mt19937 rng{kRngSeed};  // seeded once; a restart continues the sequence
-    bool bounceFilePresent = false;
-    bool hitFilePresent = false;
+
+    // Clock: the frame step's counter.
     std::uint64_t lastCounter = 0;
     float counterFrequency = 1.0f;
+
+    // Found at start-up, never changed.
+    bool bounceFilePresent = false;
+    bool hitFilePresent = false;
 };
 
 // Key R: a fresh game on the same generator, keeping mute and full screen.
