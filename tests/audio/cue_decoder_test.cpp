@@ -116,6 +116,11 @@ std::vector<Case> cases() {
          riff(fmt +
               chunkDeclaring("data", samples, static_cast<std::uint32_t>(samples.size() + 1))),
          Expect::Silent},
+        {"the RIFF chunk claims one byte more than the file",
+         riffClaimingOneByteMore(fmt + chunk("data", samples)), Expect::Silent},
+        {"the RIFF chunk claims one byte more, and 7 bytes of a chunk header end the file",
+         riffClaimingOneByteMore(fmt + chunk("data", samples) + chunkHeaderFragment()),
+         Expect::Silent},
         {"the RIFF chunk claims more than the file",
          riffDeclaring(fmt + chunk("data", samples), 0xFFFFFFFFu), Expect::Silent},
         {"the format chunk claims more than the file",

@@ -30,6 +30,14 @@ std::string riff(const std::string& chunks) {
     return riffDeclaring(chunks, static_cast<std::uint32_t>(4 + chunks.size()));
 }
 
+std::string riffClaimingOneByteMore(const std::string& chunks) {
+    return riffDeclaring(chunks, static_cast<std::uint32_t>(4 + chunks.size() + 1));
+}
+
+std::string chunkHeaderFragment() {
+    return chunk("LIST", "").substr(0, 7);
+}
+
 WavFormat wavFormat(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate,
                     std::uint16_t bits, std::uint16_t blockAlign, const std::string& extra) {
     WavFormat format;
@@ -142,5 +150,9 @@ std::vector<NamedWav> seedWavs() {
         {"extensible", extensibleWav(kPcmGuid, 64)},
         {"with-list", riff(formatChunk(pcm16) + chunk("LIST", "INFOISFT" + le32(3) + "us") +
                            chunk("data", squareWave(pcm16, 16)))},
+        // Read through the claim, the fragment's length ends past the buffer.
+        {"riff-one-past-a-fragment",
+         riffClaimingOneByteMore(formatChunk(pcm16) + chunk("data", squareWave(pcm16, 16)) +
+                                 chunkHeaderFragment())},
     };
 }

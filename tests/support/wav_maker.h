@@ -18,6 +18,11 @@ std::string chunkDeclaring(const std::string& tag, const std::string& body, std:
 // "RIFF" <length> "WAVE" and the chunks; the declared length likewise.
 std::string riff(const std::string& chunks);
 std::string riffDeclaring(const std::string& chunks, std::uint32_t declared);
+// A RIFF header that claims one byte more than the chunks hold: a walk that
+// trusted it would read past the end of the file.
+std::string riffClaimingOneByteMore(const std::string& chunks);
+// Seven bytes of an empty chunk's header, one short of a whole one.
+std::string chunkHeaderFragment();
 
 struct WavFormat {
     std::uint16_t tag = 1;  // 1 PCM, 2 MS ADPCM, 3 float, 6 a-law, 7 mu-law, 0x11 IMA ADPCM
