@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The game as the package installs it, unpacked into a fresh folder: started
-// from folders that hold no sounds, it finds its own; its options answer
-// without a display.
+// from folders that hold no sounds, it finds its own. Its options are in
+// tests/e2e/options_test.cpp, built into these tests too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +17,8 @@
 #include "render/icon_image.h"
 
 namespace {
+
+constexpr int kWindowIconSize = 64;
 
 struct StartFolder {
     const char* name;
@@ -65,6 +67,9 @@ TEST_P(UnpackedGameTest, FindsItsSoundsAndPlaysTheBounceCue) {
     ASSERT_GE(argb.size(), 2u) << "no window icon";
     const int size = static_cast<int>(argb[0]);
     ASSERT_EQ(argb.size(), 2u + static_cast<size_t>(size) * size);
+    // Square, and the size a task switcher shows without scaling it up.
+    EXPECT_EQ(size, kWindowIconSize);
+    EXPECT_EQ(argb[1], static_cast<std::uint32_t>(kWindowIconSize));
     const std::vector<std::uint8_t> rgba = drawIconImage(size);
     size_t differing = 0;
     for (size_t i = 0; i < static_cast<size_t>(size) * size; ++i) {
@@ -95,52 +100,5 @@ INSTANTIATE_TEST_SUITE_P(From, UnpackedGameTest,
                          [](const testing::TestParamInfo<StartFolder>& info) {
                              return info.param.name;
                          });
-
-// The options, with no display of any kind.
-struct OptionCase {
-    const char* name;
-    const char* arguments;
-    int status;
-    std::vector<std::string> inStdout;
-    std::vector<std::string> inStderr;
-};
-
-void PrintTo(const OptionCase& option, std::ostream* os) {
-    *os << option.name;
-}
-
-class OptionTest : public testing::TestWithParam<OptionCase> {};
-
-TEST_P(OptionTest, AnswersWithoutADisplay) {
-    const OptionCase& option = GetParam();
-    const std::string dir = makeTempDir(std::string("option-") + option.name);
-    const std::string status =
-        runCommand("cd / && env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR " + gamePath() +
-                   " " + option.arguments + " >'" + dir + "/out' 2>'" + dir + "/err'; echo $?");
-    EXPECT_EQ(status, std::to_string(option.status) + "\n");
-    const std::string out = readFile(dir + "/out");
-    const std::string err = readFile(dir + "/err");
-    for (const std::string& text : option.inStdout) {
-        EXPECT_NE(out.find(text), std::string::npos) << text << " not in: " << out;
-    }
-    for (const std::string& text : option.inStderr) {
-        EXPECT_NE(err.find(text), std::string::npos) << text << " not in: " << err;
-    }
-    EXPECT_EQ(option.inStdout.empty(), out.empty()) << out;
-    EXPECT_EQ(option.inStderr.empty(), err.empty()) << err;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Each, OptionTest,
-    testing::Values(
-        OptionCase{"version", "--version", 0, {"Quarmel Dodge " QUARMEL_VERSION "\n"}, {}},
-        OptionCase{"help",
-                   "--help",
-                   0,
-                   {"Usage: quarmel-dodge", "Escape", "F11", "mute", "--version"},
-                   {}},
-        OptionCase{"unknown", "--fly", 2, {}, {"'--fly'", "Usage: quarmel-dodge"}},
-        OptionCase{"tooMany", "--version --help", 2, {}, {"Usage: quarmel-dodge"}}),
-    [](const testing::TestParamInfo<OptionCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: MIT
+// The game's options, with no display of any kind: they answer and end the
+// program before anything needs one. Built twice, for the game of this build
+// and for the one unpacked from its package.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+struct OptionCase {
+    const char* name;
+    const char* arguments;
+    int status;
+    std::vector<std::string> inStdout;
+    std::vector<std::string> inStderr;
+};
+
+void PrintTo(const OptionCase& option, std::ostream* os) {
+    *os << option.name;
+}
+
+class OptionTest : public testing::TestWithParam<OptionCase> {};
+
+TEST_P(OptionTest, AnswersWithoutADisplay) {
+    const OptionCase& option = GetParam();
+    const std::string dir = makeTempDir(std::string("option-") + option.name);
+    const std::string status =
+        runCommand("cd / && env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR " + gamePath() +
+                   " " + option.arguments + " >'" + dir + "/out' 2>'" + dir + "/err'; echo $?");
+    EXPECT_EQ(status, std::to_string(option.status) + "\n");
+    const std::string out = readFile(dir + "/out");
+    const std::string err = readFile(dir + "/err");
+    for (const std::string& text : option.inStdout) {
+        EXPECT_NE(out.find(text), std::string::npos) << text << " not in: " << out;
+    }
+    for (const std::string& text : option.inStderr) {
+        EXPECT_NE(err.find(text), std::string::npos) << text << " not in: " << err;
+    }
+    EXPECT_EQ(option.inStdout.empty(), out.empty()) << out;
+    EXPECT_EQ(option.inStderr.empty(), err.empty()) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Each, OptionTest,
+    testing::Values(
+        OptionCase{"version", "--version", 0, {"Quarmel Dodge " QUARMEL_VERSION "\n"}, {}},
+        OptionCase{"help",
+                   "--help",
+                   0,
+                   {"Usage: quarmel-dodge", "Escape", "F11", "mute", "--version"},
+                   {}},
+        OptionCase{
+            "h", "-h", 0, {"Usage: quarmel-dodge", "Escape", "F11", "mute", "--version"}, {}},
+        OptionCase{"unknown", "--fly", 2, {}, {"'--fly'", "Usage: quarmel-dodge"}},
+        OptionCase{"tooMany", "--version --help", 2, {}, {"Usage: quarmel-dodge"}}),
+    [](const testing::TestParamInfo<OptionCase>& info) { return info.param.name; });
+
+}  // namespace
