@@ -202,14 +202,30 @@ TEST_F(RobustnessTest, F11HeldAndHammeredWithoutAWindowManagerNeverStalls) {
 
 TEST_F(RobustnessTest, AWindowGrownPastTheRenderersLimitIsTakenBack) {
     ASSERT_NO_FATAL_FAILURE(start(makeTempDir("huge"), soundToNowhere()));
-    runCommand("xdotool windowsize " + window_ + " 32767 32767 2>/dev/null", xServer_.display);
+    // What a window manager would hold the window to.
+    const std::string hints =
+        runCommand("xprop -id " + window_ + " WM_NORMAL_HINTS 2>/dev/null", xServer_.display);
+    EXPECT_NE(hints.find("program specified maximum size: 16384 by 16384"), std::string::npos)
+        << hints;
     const auto geometry = [&] {
         return runCommand("xdotool getwindowgeometry " + window_ + " 2>/dev/null",
                           xServer_.display);
     };
-    EXPECT_TRUE(waitUntil(
-        [&] { return geometry().find("Geometry: 16384x16384") != std::string::npos; }, 10s))
-        << geometry();
+    // Only a side past the limit comes back, each on its own. One side first:
+    // a frame of 16384 by 16384 pixels is slow to draw in software.
+    struct Growth {
+        const char* asked;
+        const char* back;
+    };
+    for (const Growth& growth : {Growth{"32767 800", "16384x800"}, Growth{"800 32767", "800x16384"},
+                                 Growth{"32767 32767", "16384x16384"}}) {
+        SCOPED_TRACE(growth.asked);
+        runCommand("xdotool windowsize " + window_ + " " + growth.asked + " 2>/dev/null",
+                   xServer_.display);
+        const std::string wanted = std::string("Geometry: ") + growth.back + "\n";
+        EXPECT_TRUE(waitUntil([&] { return geometry().find(wanted) != std::string::npos; }, 10s))
+            << geometry();
+    }
     std::this_thread::sleep_for(1s);
     ASSERT_TRUE(childRunning(game_)) << "the game died: " << readFile(game_.stderrPath);
     runCommand("xdotool windowsize " + window_ + " 900 700 2>/dev/null", xServer_.display);
