@@ -8,9 +8,12 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "harness.h"
@@ -29,6 +32,10 @@ constexpr float kStartBoxX = 433.0f;
 // placed the window.
 constexpr int kSecondWidth = 810;
 constexpr int kSecondHeight = 560;
+// Above weston's headless repaint rate, with room for the swap probe's count
+// in steps of 16 frames.
+constexpr double kMostFramesPerSecond = 70.0;
+constexpr auto kPacingSpan = 3s;
 
 class WaylandGameTest : public testing::Test {
    protected:
@@ -50,16 +57,30 @@ class WaylandGameTest : public testing::Test {
     }
 
     // The game in a fresh folder with its sounds, forced onto Wayland, with
-    // the resize shim preloaded.
-    void launch() {
+    // the resize shim preloaded; with countSwaps, the swap probe too, whose
+    // count framesSwapped() reads.
+    void launch(bool countSwaps = false) {
         dir_ = makeGameDir(testName());
         std::vector<std::string> env = westonClientEnv(weston_);
         const std::vector<std::string> sound = soundToNowhere();
         env.insert(env.end(), sound.begin(), sound.end());
-        env.insert(env.end(), {"SDL_VIDEO_DRIVER=wayland", "LD_PRELOAD=" QUARMEL_RESIZE_SHIM,
+        std::string preload = QUARMEL_RESIZE_SHIM;
+        if (countSwaps) {
+            preload += std::string(":") + QUARMEL_FRAME_GAPS;
+            env.push_back("QUARMEL_GAPS_OUT=" + dir_ + "/gaps");
+        }
+        env.insert(env.end(), {"SDL_VIDEO_DRIVER=wayland", "LD_PRELOAD=" + preload,
                                "QUARMEL_RESIZE_TO=" + std::to_string(kSecondWidth) + "x" +
                                    std::to_string(kSecondHeight)});
         game_ = startGame(dir_, env);
+    }
+
+    // The probe's count, brought up to date every 16 frames; -1 before the
+    // first.
+    long long framesSwapped() const {
+        long long frames = -1;
+        std::sscanf(readFile(dir_ + "/gaps").c_str(), "%lld", &frames);
+        return frames;
     }
 
     std::string shotDir(const std::string& name) const { return dir_ + "/" + name; }
@@ -134,6 +155,28 @@ TEST_F(WaylandGameTest, TheWindowShowsTheArenaTheScoreGrowsAndAResizeStretchesTh
     kill(game_.pid, SIGTERM);
     EXPECT_EQ(waitForExit(game_, kExitTimeout), 0);
     EXPECT_EQ(readFile(game_.stderrPath), "") << "the game logs nothing when all is well";
+}
+
+// weston's headless output repaints at most every 16 ms and answers a frame
+// callback only with a repaint, so a swap that waits for the display draws at
+// most some 62 frames a second here; one that does not wait draws hundreds.
+TEST_F(WaylandGameTest, TheSwapWaitsForTheDisplay) {
+    launch(true);
+    // Past the first frames, which may be drawn before weston's first repaint.
+    ASSERT_TRUE(waitUntil([&] { return framesSwapped() > 16; }, kPictureTimeout))
+        << "no frames; game's stderr: " << readFile(game_.stderrPath);
+    const auto start = std::chrono::steady_clock::now();
+    const long long first = framesSwapped();
+    std::this_thread::sleep_for(kPacingSpan);
+    const long long drawn = framesSwapped() - first;
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%lld frames in %.2f s\n", drawn, seconds);
+    EXPECT_GT(drawn, 0) << "the game stopped drawing";
+    EXPECT_LE(static_cast<double>(drawn) / seconds, kMostFramesPerSecond)
+        << drawn << " frames in " << seconds << " s";
+    kill(game_.pid, SIGTERM);
+    EXPECT_EQ(waitForExit(game_, kExitTimeout), 0);
 }
 
 // The system's quit requests: SDL turns each into a quit event, and the game
