@@ -20,8 +20,10 @@ constexpr auto kExitTimeout = 10s;
 
 class GameTest : public XvfbTest {
    protected:
-    void start(const std::string& workDir, const std::vector<std::string>& env = {}) {
-        startWithWindow({gamePath()}, workDir, env);
+    // The game of this build, or another copy of it.
+    void start(const std::string& workDir, const std::vector<std::string>& env = {},
+               const std::string& game = "") {
+        startWithWindow({game.empty() ? gamePath() : game}, workDir, env);
     }
 };
 
@@ -143,9 +145,10 @@ class SoundTest : public GameTest {
     // that a cue has surely reached the device before the next group acts.
     std::vector<std::int16_t> playedSamples(const std::string& dir,
                                             const std::vector<std::string>& keyGroups,
-                                            std::chrono::milliseconds listen = 400ms) {
+                                            std::chrono::milliseconds listen = 400ms,
+                                            const std::string& game = "") {
         const std::string output = dir + "/played.raw";
-        start(dir, soundToFile(output));
+        start(dir, soundToFile(output), game);
         if (window_.empty()) {
             return {};
         }
@@ -212,5 +215,55 @@ TEST_F(SoundTest, CueKeysWhileMutedAreSilent) {
     ASSERT_GT(played.size(), 44100u / 5);
     EXPECT_TRUE(silent(played, 0, played.size()));
 }
+
+// Two places hold different files under the bounce cue's name, and B plays
+// the one of the place tried first. The game is a copy in a tree of the
+// test's own, so that the places beside it are the test's too.
+struct TwoPlaces {
+    const char* name;
+    const char* first;  // below the tree: the working folder is work/
+    const char* second;
+    const char* heard;  // the cue file put in the first place; the other goes in the second
+};
+
+void PrintTo(const TwoPlaces& places, std::ostream* os) {
+    *os << places.name;
+}
+
+class SoundLookupTest : public SoundTest, public testing::WithParamInterface<TwoPlaces> {};
+
+TEST_P(SoundLookupTest, BPlaysTheFileOfThePlaceTriedFirst) {
+    const TwoPlaces& places = GetParam();
+    const std::string tree = makeTempDir(std::string("lookup-") + places.name);
+    for (const char* dir : {"work", "bin", places.first, places.second}) {
+        std::filesystem::create_directories(tree + "/" + dir);
+    }
+    const std::string game = tree + "/bin/quarmel-dodge";
+    std::filesystem::copy_file(gamePath(), game);
+    const std::string unheard =
+        places.heard == std::string("bounce.wav") ? "Hit_01.wav" : "bounce.wav";
+    std::filesystem::copy_file(soundsDir() + "/" + places.heard,
+                               tree + "/" + places.first + "/bounce.wav");
+    std::filesystem::copy_file(soundsDir() + "/" + unheard,
+                               tree + "/" + places.second + "/bounce.wav");
+
+    const std::vector<std::int16_t> played = playedSamples(tree + "/work", {"b"}, 400ms, game);
+    ASSERT_GT(played.size(), 44100u / 5);
+    const std::vector<std::int16_t> heard = cueFileSamples(places.heard);
+    const std::vector<std::int16_t> other = cueFileSamples(unheard);
+    EXPECT_NE(findCue(played, heard, kSettle, heard.size()), std::string::npos)
+        << places.heard << " from " << places.first << " was not played in full";
+    EXPECT_EQ(findCue(played, other, kSettle, 2 * kSettle), std::string::npos)
+        << unheard << " from " << places.second << " was played";
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, SoundLookupTest,
+                         testing::Values(TwoPlaces{"workingFolderBeforeBesideTheGame",
+                                                   "work/sounds", "bin/sounds", "bounce.wav"},
+                                         TwoPlaces{"besideTheGameBeforeInstalledData", "bin/sounds",
+                                                   "share/quarmel-dodge/sounds", "Hit_01.wav"}),
+                         [](const testing::TestParamInfo<TwoPlaces>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace
