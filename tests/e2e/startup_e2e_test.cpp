@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -141,8 +142,11 @@ class SoundTest : public GameTest {
    protected:
     // The first ball meets the floor only after more than a second, so a short
     // run hears nothing but the keys' cues.
-    // Each group of keys is typed a tenth of a second after the one before, so
-    // that a cue has surely reached the device before the next group acts.
+    // The keys wait for the device, which opens beside the game and is silent
+    // until it writes. Each group of keys is typed a tenth of a second after
+    // the one before, so that a cue has surely reached the device before the
+    // next group acts. Then the device plays on for listen of its own time,
+    // which a loaded machine may stretch.
     std::vector<std::int16_t> playedSamples(const std::string& dir,
                                             const std::vector<std::string>& keyGroups,
                                             std::chrono::milliseconds listen = 400ms,
@@ -153,13 +157,23 @@ class SoundTest : public GameTest {
             return {};
         }
         waitForStatusLine();
+        const auto written = [&] {
+            std::error_code none;
+            const std::uintmax_t size = std::filesystem::file_size(output, none);
+            return none ? 0 : size;
+        };
+        EXPECT_TRUE(waitUntil([&] { return written() > 0; }, kExitTimeout))
+            << "the sound device never wrote";
         for (size_t i = 0; i < keyGroups.size(); ++i) {
             if (i > 0) {
                 std::this_thread::sleep_for(100ms);
             }
             pressKeys(xServer_, window_, keyGroups[i]);
         }
-        std::this_thread::sleep_for(listen);  // longer than either cue
+        // 16-bit stereo at 44.1 kHz; longer than either cue.
+        const std::uintmax_t wanted = written() + 44100 * 4 * listen.count() / 1000;
+        EXPECT_TRUE(waitUntil([&] { return written() >= wanted; }, kExitTimeout))
+            << "the sound device stopped";
         pressKeys(xServer_, window_, "Escape");
         EXPECT_EQ(waitForExit(game_, kExitTimeout), 0);
         // The device plays our mono cues on both channels; keep the left one.
