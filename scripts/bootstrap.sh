@@ -2,31 +2,35 @@
 # SPDX-License-Identifier: MIT
 # Installs what building the game needs and prints, as its last lines,
 #   SDL3_PREFIX=<CMake prefix of SDL3, empty for the system's own>
-#   SDL3_WINDOWS_PREFIX=<SDL3 cross-built for Windows>        (with --test)
+#   SDL3_WINDOWS_PREFIX=<SDL3 cross-built for Windows>        (--test, --windows)
 #   SDL3_SOURCE=<the SDL3 source it was built from>           (with --test)
 #   SDL3_WEB_PREFIX=<SDL3 for WebAssembly>                     (--web, --test)
 #   WEB_NODE_MODULES=<puppeteer-core for the browser tests>   (with --test)
 # (scripts/lib/sdl3_env.sh reads them for the other scripts).
 # Safe to run again: it installs and builds only what is missing.
 #
-#   scripts/bootstrap.sh [--test | --web]
+#   scripts/bootstrap.sh [--test | --web | --windows]
 #
 # --test adds what the tests need: GoogleTest, Xvfb, xdotool, ImageMagick,
 # PulseAudio and PipeWire (with its session manager and a session bus),
 # the Windows cross toolchain (MinGW-w64) with Wine, and everything of --web
 # with Chromium and puppeteer-core (from npm, by its lock file, into the cache).
 # --web: the emscripten tree (scripts/web_tree.sh) and SDL3 built with it.
+# --windows: SDL3 for Windows as well (the Windows .zip needs no more).
 #
 # SDL3: a system SDL3 is used where CMake can find one. Otherwise SDL3 is built
-# once from Debian's own source package into a cache outside the checkout
-# (QUARMEL_CACHE, default ~/.cache/quarmel-dodge), keyed by its version and
-# its build options, so that a change of options builds it anew once.
+# once from Debian's own source package, the version scripts/sdl3/source.lock
+# pins, into a cache outside the checkout (QUARMEL_CACHE, default
+# ~/.cache/quarmel-dodge), keyed by its source, patches, build options and
+# flags, so that a change of any builds it anew once.
 set -euo pipefail
 
 want_tests=0
 want_web=0
-[ "${1:-}" = "--test" ] && want_tests=1 && want_web=1
+want_windows=0
+[ "${1:-}" = "--test" ] && want_tests=1 && want_web=1 && want_windows=1
 [ "${1:-}" = "--web" ] && want_web=1
+[ "${1:-}" = "--windows" ] && want_windows=1
 root=$(cd "$(dirname "$0")/.." && pwd)
 cache="${QUARMEL_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quarmel-dodge}"
 
@@ -51,7 +55,7 @@ build_packages=(cmake ninja-build g++ pkg-config xz-utils libgl-dev libegl-dev
 test_packages=(libgtest-dev libbenchmark-dev googletest xvfb xdotool imagemagick
     g++-mingw-w64-x86-64-posix wine wine64 weston pulseaudio pulseaudio-utils
     pipewire pipewire-pulse wireplumber dbus-daemon
-    lintian desktop-file-utils appstream icoutils clang libclang-rt-14-dev x11-utils file sway wtype grim jq)
+    lintian desktop-file-utils appstream appstream-util devscripts debootstrap piuparts icoutils clang libclang-rt-14-dev x11-utils file sway wtype grim jq)
 
 # node serves the web build; a node of another origin is taken as it is.
 web_packages=(mmdebstrap)
@@ -59,7 +63,11 @@ command -v node >/dev/null || web_packages+=(nodejs)
 web_test_packages=(chromium)
 command -v npm >/dev/null || web_test_packages+=(npm)
 
+# The Windows cross toolchain, for the .zip alone.
+windows_packages=(g++-mingw-w64-x86-64-posix)
+
 packages=("${build_packages[@]}")
+[ "$want_windows" -eq 1 ] && packages+=("${windows_packages[@]}")
 [ "$want_tests" -eq 1 ] && packages+=("${test_packages[@]}" "${web_test_packages[@]}")
 [ "$want_web" -eq 1 ] && packages+=("${web_packages[@]}")
 
@@ -102,71 +110,147 @@ web_options=(-DSDL_SHARED=OFF -DSDL_STATIC=ON
 # What runs SDL3's build: the web flavour's runs inside the emscripten tree.
 sdl3_runner=()
 
-# The cache key of a flavour: its options, without the checkout's own path.
+# The shipped SDL3 is hardened as the game is. Linux: the flags Debian builds
+# its packages with, all hardening on (scripts/package.sh gives the game the
+# same), without dpkg's prefix map, which names whatever folder it runs in.
+# Windows: the stack protector, with its runtime linked in (-static), so that
+# SDL3.dll needs no libssp DLL beside it.
+deb_flags() { # CPPFLAGS|CFLAGS|LDFLAGS
+    DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1" |
+        tr ' ' '\n' | grep -v -e '^-ffile-prefix-map=' -e '^$' | paste -s -d ' '
+}
+linux_cflags="$(deb_flags CPPFLAGS) $(deb_flags CFLAGS)"
+linux_ldflags=$(deb_flags LDFLAGS)
+windows_cflags="-fstack-protector-strong"
+windows_ldflags="-fstack-protector-strong -static"
+
+# The pinned source (scripts/sdl3/source.lock) and our patches on top of
+# Debian's.
+sdl3_lock="$root/scripts/sdl3/source.lock"
+patches="$root/scripts/sdl3/patches"
+lock_field() { # name
+    awk -v k="$1" '$1 == k {print $2; exit}' "$sdl3_lock"
+}
+sdl3_package=$(lock_field package)
+sdl3_suite=$(lock_field suite)
+sdl3_version=$(lock_field version)
+[ -n "$sdl3_package" ] && [ -n "$sdl3_suite" ] && [ -n "$sdl3_version" ] ||
+    { say "$sdl3_lock lacks its package, suite or version line"; exit 1; }
+source_key=$( (grep -v '^#' "$sdl3_lock"; cat "$patches"/*) | sha256sum | cut -c 1-8)
+
+# The cache key of a flavour: the source, its options and flags, without the
+# checkout's own path.
 options_key() { # options...
-    printf '%s\n' "$@" | sed "s|$root|.|g" | sha256sum | cut -c 1-8
+    { echo "$source_key"; printf '%s\n' "$@"; } | sed "s|$root|.|g" | sha256sum | cut -c 1-8
 }
 
 # A finished build leaves its stamp last, so a cut-off build is never reused.
 cached_build() { # flavour-key
-    local stamp
-    stamp=$(ls -1d "$cache"/sdl3-*-"$1"/.complete 2>/dev/null | sort -V -r | head -n 1 || true)
-    [ -n "$stamp" ] && dirname "$stamp"
+    local prefix="$cache/sdl3-$sdl3_version-$1"
+    [ -f "$prefix/.complete" ] && echo "$prefix"
+}
+
+# What to put into the lock file for the version the mirror offers now.
+moved_on() { # apt options...
+    local offered
+    offered=$(apt-cache "$@" showsrc "$sdl3_package" 2>/dev/null |
+        awk '/^Version:/ {v = $2} /^Checksums-Sha256:/ {c = 1; next} /^[^ ]/ {c = 0}
+             c && v {print v, $1, $3}' | sort -u)
+    say "the mirror's $sdl3_suite no longer has $sdl3_package $sdl3_version, which"
+    say "$sdl3_lock pins. Nothing was built. To move on, check the new version (the"
+    say "file's own notes say what), then put in its place:"
+    if [ -n "$offered" ]; then
+        echo "$offered" | awk '{print $1}' | sort -u -V | tail -n 1 |
+            while read -r v; do
+                echo "version $v"
+                echo "$offered" | awk -v v="$v" '$1 == v {print "sha256", $2, $3}'
+            done >&2
+    else
+        say "(the mirror lists no $sdl3_package at all)"
+    fi
 }
 
 # The source comes from Debian's next release, through the mirror this
 # machine's apt already uses, under a private apt configuration so that the
 # system's own sources stay as they are. It is kept, for a second flavour.
 sdl3_source() {
-    local src
-    src=$(ls -1d "$cache"/src/SDL3-*/.complete 2>/dev/null | sort -V -r | head -n 1 || true)
-    if [ -n "$src" ]; then
-        dirname "$src"
+    local src="$cache/src/$sdl3_package-$sdl3_version-$source_key"
+    if [ -f "$src/.complete" ]; then
+        echo "$src"
         return
     fi
-    local mirror
-    mirror=$("$root/scripts/debian_mirror.sh")
-
     local work
     work=$(mktemp -d)
     mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/get"
-    echo "deb-src $mirror trixie main" >"$work/sources.list"
+    echo "deb-src $("$root/scripts/debian_mirror.sh") $sdl3_suite main" >"$work/sources.list"
     local apt_private=(-o "Dir::Etc::SourceList=$work/sources.list"
         -o "Dir::Etc::SourceParts=/dev/null" -o "Dir::State::Lists=$work/lists"
         -o "Dir::Cache=$work/cache" -o "APT::Sandbox::User=root")
-    say "fetching the SDL3 source package"
-    # apt checks the index's signature and each file's checksum.
+    say "fetching the SDL3 source package $sdl3_package $sdl3_version"
+    # apt checks the index's signature and each file's checksum; the lock
+    # then says whether these are the files we pinned.
     apt-get "${apt_private[@]}" update -q >&2
-    (cd "$work/get" && apt-get "${apt_private[@]}" source --download-only libsdl3 >&2)
-    local orig
-    orig=$(ls "$work"/get/libsdl3_*.orig.tar.* | head -n 1)
+    if ! (cd "$work/get" && apt-get "${apt_private[@]}" source --download-only \
+        "$sdl3_package=$sdl3_version" >"$work/get.log" 2>&1); then
+        moved_on "${apt_private[@]}"
+        rm -rf "$work"
+        exit 1
+    fi
+    local file got want
+    for file in "$work"/get/*; do
+        want=$(awk -v f="${file##*/}" '$1 == "sha256" && $3 == f {print $2}' "$sdl3_lock")
+        got=$(sha256sum "$file" | cut -d ' ' -f 1)
+        if [ "$got" != "$want" ]; then
+            say "${file##*/} has sha256 $got, but $sdl3_lock pins ${want:-no such file}:"
+            say "the mirror serves other files under the pinned version. Nothing was built."
+            rm -rf "$work"
+            exit 1
+        fi
+    done
+    if [ "$(ls "$work/get" | wc -l)" -ne "$(grep -c '^sha256 ' "$sdl3_lock")" ]; then
+        say "the mirror gave $(ls "$work/get" | tr '\n' ' ')but $sdl3_lock pins other files"
+        rm -rf "$work"
+        exit 1
+    fi
+    # dpkg-source unpacks and applies Debian's patch series; ours follow.
+    (cd "$work/get" && dpkg-source -x ./*.dsc "$work/source" >"$work/unpack.log" 2>&1) ||
+        { cat "$work/unpack.log" >&2; exit 1; }
+    local patch
+    while read -r patch; do
+        case $patch in '' | '#'*) continue ;; esac
+        patch -d "$work/source" -p1 -N -s --no-backup-if-mismatch <"$patches/$patch" ||
+            { say "our patch $patch does not apply to $sdl3_package $sdl3_version"; exit 1; }
+    done <"$patches/series"
     mkdir -p "$cache/src"
-    tar -xf "$orig" -C "$work/get"
-    src=$(ls -d "$work"/get/SDL3-*/ | head -n 1)
-    src=${src%/}
-    rm -rf "$cache/src/$(basename "$src")"
-    mv "$src" "$cache/src/"
+    rm -rf "$src"
+    mv "$work/source" "$src"
     rm -rf "$work"
-    touch "$cache/src/$(basename "$src")/.complete"
-    echo "$cache/src/$(basename "$src")"
+    touch "$src/.complete"
+    echo "$src"
 }
 
-build_sdl3() { # flavour-key [cmake options...]
-    local flavour=$1
-    shift
-    local src version prefix work
+# Builds go to a cache folder named by the flavour; the prefix maps make the
+# library the same wherever that is (the source's file names end up in SDL's
+# assertions).
+build_sdl3() { # flavour-key cflags ldflags [cmake options...]
+    local flavour=$1 cflags=$2 ldflags=$3
+    shift 3
+    local src prefix work epoch
     src=$(sdl3_source)
-    version=${src##*/SDL3-}
-    prefix="$cache/sdl3-$version-$flavour"
+    prefix="$cache/sdl3-$sdl3_version-$flavour"
     work=$(mktemp -d)
-    say "building SDL3 $version ($flavour) into $prefix"
+    epoch=$(dpkg-parsechangelog -l "$src/debian/changelog" -S Timestamp)
+    local maps="\"-ffile-prefix-map=$src=/usr/src/sdl3\" \"-ffile-prefix-map=$work=/usr/src/sdl3/build\""
+    say "building SDL3 $sdl3_version ($flavour) into $prefix"
     rm -rf "$prefix"
-    "${sdl3_runner[@]}" cmake -S "$src" -B "$work" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    SOURCE_DATE_EPOCH=$epoch "${sdl3_runner[@]}" cmake -S "$src" -B "$work" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib \
+        -DCMAKE_C_FLAGS="$cflags $maps" -DCMAKE_CXX_FLAGS="$cflags $maps" \
+        -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
         -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF \
         -DSDL_INSTALL_TESTS=OFF -DSDL_TEST_LIBRARY=OFF -DSDL_VULKAN=OFF -DSDL_RENDER_VULKAN=OFF \
         -DSDL_GPU=OFF "$@" >"$work/configure.log" 2>&1 || { cat "$work/configure.log" >&2; exit 1; }
-    "${sdl3_runner[@]}" cmake --build "$work" -j "$(nproc)" >"$work/build.log" 2>&1 ||
+    SOURCE_DATE_EPOCH=$epoch "${sdl3_runner[@]}" cmake --build "$work" -j "$(nproc)" >"$work/build.log" 2>&1 ||
         { tail -n 50 "$work/build.log" >&2; exit 1; }
     "${sdl3_runner[@]}" cmake --install "$work" >/dev/null
     rm -rf "$work"
@@ -178,20 +262,21 @@ if system_sdl3; then
     say "using the system SDL3"
     linux_prefix=""
 else
-    flavour="linux-$(options_key "${linux_options[@]}")"
+    flavour="linux-$(options_key "${linux_options[@]}" "$linux_cflags" "$linux_ldflags")"
     if linux_prefix=$(cached_build "$flavour"); then
         say "using cached $linux_prefix"
     else
-        linux_prefix=$(build_sdl3 "$flavour" "${linux_options[@]}")
+        linux_prefix=$(build_sdl3 "$flavour" "$linux_cflags" "$linux_ldflags" "${linux_options[@]}")
     fi
 fi
 
-if [ "$want_tests" -eq 1 ]; then
-    flavour="windows-$(options_key "${windows_options[@]}")"
+if [ "$want_windows" -eq 1 ]; then
+    flavour="windows-$(options_key "${windows_options[@]}" "$windows_cflags" "$windows_ldflags")"
     if windows_prefix=$(cached_build "$flavour"); then
         say "using cached $windows_prefix"
     else
-        windows_prefix=$(build_sdl3 "$flavour" "${windows_options[@]}")
+        windows_prefix=$(build_sdl3 "$flavour" "$windows_cflags" "$windows_ldflags" \
+            "${windows_options[@]}")
     fi
 fi
 
@@ -202,7 +287,7 @@ if [ "$want_web" -eq 1 ]; then
         say "using cached $web_prefix"
     else
         sdl3_runner=("$root/scripts/web_tree.sh" run)
-        web_prefix=$(build_sdl3 "$flavour" "${web_options[@]}")
+        web_prefix=$(build_sdl3 "$flavour" "" "" "${web_options[@]}")
         sdl3_runner=()
     fi
 fi
@@ -222,8 +307,8 @@ if [ "$want_tests" -eq 1 ]; then
 fi
 
 echo "SDL3_PREFIX=$linux_prefix"
+[ "$want_windows" -eq 1 ] && echo "SDL3_WINDOWS_PREFIX=$windows_prefix"
 if [ "$want_tests" -eq 1 ]; then
-    echo "SDL3_WINDOWS_PREFIX=$windows_prefix"
     echo "SDL3_SOURCE=$(sdl3_source)"
     echo "WEB_NODE_MODULES=$node_dir/node_modules"
 fi
