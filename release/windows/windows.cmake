@@ -25,7 +25,42 @@ endfunction()
 configure_file(${windows_release_dir}/README.txt ${windows_gen_dir}/README.in.txt @ONLY)
 quarmel_windows_text(${windows_gen_dir}/README.in.txt README.txt)
 quarmel_windows_text(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt)
-quarmel_windows_text(${QUARMEL_SDL3_LICENSE} SDL3-LICENSE.txt)
+# SDL's own licence, then the copyright and licences of the parts built into
+# SDL3.dll, as in the Debian package's copyright file, with the full texts of
+# the licences that file names only by reference.
+set(sdl3_notices ${PROJECT_SOURCE_DIR}/release/sdl3-copyright)
+file(READ ${QUARMEL_SDL3_LICENSE} sdl3_text)
+file(READ ${sdl3_notices} sdl3_parts)
+string(APPEND sdl3_text "\n\nThe parts of SDL3.dll and their licences, as Debian's libsdl3 source\n"
+  "package gives them (X11 and Wayland parts are not in this build):\n\n${sdl3_parts}")
+foreach(name Apache-2.0 CC0-1.0)
+  file(READ /usr/share/common-licenses/${name} full_text)
+  string(APPEND sdl3_text "\n\nThe ${name} licence, in full:\n\n${full_text}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS /usr/share/common-licenses/${name})
+endforeach()
+file(WRITE ${windows_gen_dir}/SDL3-LICENSE.in.txt "${sdl3_text}")
+quarmel_windows_text(${windows_gen_dir}/SDL3-LICENSE.in.txt SDL3-LICENSE.txt)
+# The runtime pieces the toolchain links into the exe and SDL3.dll (-static):
+# mingw-w64's C runtime and winpthreads, and GCC's runtime libraries (libgcc,
+# libstdc++, libssp) under the GPL with its runtime library exception, as
+# the Debian packages of the toolchain give them.
+find_file(QUARMEL_MINGW_COPYRIGHT copyright PATHS /usr/share/doc/mingw-w64-x86-64-dev NO_DEFAULT_PATH
+  NO_CMAKE_FIND_ROOT_PATH)
+find_file(QUARMEL_GCC_MINGW_COPYRIGHT copyright PATHS /usr/share/doc/gcc-mingw-w64-base NO_DEFAULT_PATH
+  NO_CMAKE_FIND_ROOT_PATH)
+if(NOT QUARMEL_MINGW_COPYRIGHT OR NOT QUARMEL_GCC_MINGW_COPYRIGHT)
+  message(FATAL_ERROR "No copyright files of mingw-w64-x86-64-dev and gcc-mingw-w64-base in /usr/share/doc; "
+    "set QUARMEL_MINGW_COPYRIGHT and QUARMEL_GCC_MINGW_COPYRIGHT to the toolchain's notices")
+endif()
+quarmel_windows_text(${QUARMEL_MINGW_COPYRIGHT} MINGW-W64-LICENSE.txt)
+file(READ ${QUARMEL_GCC_MINGW_COPYRIGHT} gcc_text)
+file(READ /usr/share/common-licenses/GPL-3 gpl_text)
+file(WRITE ${windows_gen_dir}/GCC-RUNTIME-LICENSE.in.txt
+  "${gcc_text}\n\nThe GNU General Public License, version 3, in full:\n\n${gpl_text}")
+quarmel_windows_text(${windows_gen_dir}/GCC-RUNTIME-LICENSE.in.txt GCC-RUNTIME-LICENSE.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/LICENSE ${QUARMEL_SDL3_LICENSE} ${sdl3_notices}
+  ${QUARMEL_MINGW_COPYRIGHT} ${QUARMEL_GCC_MINGW_COPYRIGHT} /usr/share/common-licenses/GPL-3)
 
 # One folder, as a player unpacks it: the exe with SDL3.dll and sounds/ beside
 # it (where the game looks for them).

@@ -7,6 +7,7 @@ check=$1
 deb=$2
 root=$3
 id=io.github.quarmeldodge.QuarmelDodge
+private=usr/lib/$(dpkg-architecture -q DEB_HOST_MULTIARCH)/quarmel-dodge
 
 fail() {
     echo "FAIL: $*" >&2
@@ -31,12 +32,12 @@ lintian)
     ;;
 layout)
     # What an installed game consists of, and nothing built for the build tree.
-    for f in usr/games/quarmel-dodge usr/lib/quarmel-dodge/libSDL3.so.0 \
+    for f in usr/games/quarmel-dodge $private/libSDL3.so.0 \
         usr/share/quarmel-dodge/sounds/bounce.wav usr/share/quarmel-dodge/sounds/Hit_01.wav \
         usr/share/applications/$id.desktop usr/share/metainfo/$id.metainfo.xml \
         usr/share/man/man6/quarmel-dodge.6.gz usr/share/doc/quarmel-dodge/copyright \
         usr/share/doc/quarmel-dodge/changelog.gz usr/share/doc/quarmel-dodge/LICENSE \
-        usr/share/doc/quarmel-dodge/README.md; do
+        usr/share/doc/quarmel-dodge/README; do
         [ -f "$root/$f" ] || fail "missing $f"
     done
     for n in 16 24 32 48 64 128 256 512; do
@@ -44,8 +45,8 @@ layout)
         [ "$(identify -format '%wx%h' "$icon")" = "${n}x$n" ] || fail "no ${n}x$n icon"
     done
     runpath=$(readelf -d "$root/usr/games/quarmel-dodge" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
-    [ "$runpath" = '$ORIGIN/../lib/quarmel-dodge' ] || fail "run path is '$runpath'"
-    for f in usr/games/quarmel-dodge usr/lib/quarmel-dodge/libSDL3.so.0; do
+    [ "$runpath" = "\$ORIGIN/../${private#usr/}" ] || fail "run path is '$runpath'"
+    for f in usr/games/quarmel-dodge $private/libSDL3.so.0; do
         file -b "$root/$f" | grep -q ', stripped' || fail "$f is not stripped"
     done
     grep -q 'License: Zlib' "$root/usr/share/doc/quarmel-dodge/copyright" || fail "no SDL3 licence"
@@ -64,7 +65,7 @@ libraries)
     out=$(env -u LD_LIBRARY_PATH ldd "$root/usr/games/quarmel-dodge")
     echo "$out"
     if echo "$out" | grep -q 'not found'; then fail "a library is missing"; fi
-    echo "$out" | grep -q "libSDL3.so.0 => $root/usr/games/../lib/quarmel-dodge/libSDL3.so.0" ||
+    echo "$out" | grep -q "libSDL3.so.0 => $root/usr/games/../${private#usr/}/libSDL3.so.0" ||
         fail "SDL3 is not the package's own"
     have_lists=0
     ls /var/lib/apt/lists/*_Packages >/dev/null 2>&1 && have_lists=1

@@ -55,9 +55,10 @@ TEST(WindowsZipTest, HoldsOneFolderWithTheStrippedGameItsDllSoundsLicencesAndRea
             files.insert(std::filesystem::relative(entry.path(), folder).generic_string());
         }
     }
-    EXPECT_EQ(files, (std::set<std::string>{"LICENSE.txt", "README.txt", "SDL3-LICENSE.txt",
-                                            "SDL3.dll", "quarmel-dodge.exe", "sounds/Hit_01.wav",
-                                            "sounds/bounce.wav"}));
+    EXPECT_EQ(files, (std::set<std::string>{"GCC-RUNTIME-LICENSE.txt", "LICENSE.txt",
+                                            "MINGW-W64-LICENSE.txt", "README.txt",
+                                            "SDL3-LICENSE.txt", "SDL3.dll", "quarmel-dodge.exe",
+                                            "sounds/Hit_01.wav", "sounds/bounce.wav"}));
 
     for (const char* cue : {"bounce.wav", "Hit_01.wav"}) {
         EXPECT_EQ(readFile(folder + "/sounds/" + cue), readFile(soundsDir() + "/" + cue)) << cue;
