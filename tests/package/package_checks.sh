@@ -49,12 +49,25 @@ layout)
     for f in usr/games/quarmel-dodge $private/libSDL3.so.0; do
         file -b "$root/$f" | grep -q ', stripped' || fail "$f is not stripped"
     done
+    # Nothing to do at install time: the private library is off the loader's path.
+    scripts=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E 'inst$|rm$' || true)
+    [ -z "$scripts" ] || fail "maintainer scripts: $scripts"
+    # The players' README is short, as Debian leaves such files uncompressed.
+    [ "$(wc -c <"$root/usr/share/doc/quarmel-dodge/README")" -lt 4096 ] || fail "README over 4 KiB"
     grep -q 'License: Zlib' "$root/usr/share/doc/quarmel-dodge/copyright" || fail "no SDL3 licence"
     grep -q 'License: Expat' "$root/usr/share/doc/quarmel-dodge/copyright" || fail "no licence of ours"
     ;;
 metadata)
     desktop-file-validate "$root/usr/share/applications/$id.desktop"
     appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml"
+    appstream-util validate-relax --nonet "$root/usr/share/metainfo/$id.metainfo.xml"
+    # The software centre finds it by the same words as the menu does.
+    desktop_words=$(sed -n 's/^Keywords=//p' "$root/usr/share/applications/$id.desktop" |
+        tr ';' '\n' | sed '/^$/d' | sort)
+    metainfo_words=$(sed -n 's|.*<keyword>\(.*\)</keyword>.*|\1|p' \
+        "$root/usr/share/metainfo/$id.metainfo.xml" | sort)
+    [ -n "$desktop_words" ] && [ "$desktop_words" = "$metainfo_words" ] ||
+        fail "keywords differ: desktop entry '$desktop_words', metainfo '$metainfo_words'"
     # The metadata, the desktop entry and the icons as one installed whole.
     appstreamcli validate-tree --no-net "$root"
     ;;

@@ -1,0 +1,148 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# The package in a minimal Debian 12 (debootstrap --variant=minbase), as a
+# user without recommended packages gets it. The tree is made once, from the
+# mirror of this machine's apt sources, into the project's cache; each run
+# works on an overlay of it, so the cached tree stays as it was made.
+#   minimal_debian.sh setup <deb> <state folder>    install, ready to run
+#   minimal_debian.sh purge <deb> <state folder>    purge, and check nothing is left
+#   minimal_debian.sh cleanup <deb> <state folder>  unmount (also after a failure)
+#   minimal_debian.sh piuparts <deb> <state folder> piuparts, from the same tree
+set -eu
+step=$1
+deb=$2
+state=$3
+cache="${QUARMEL_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quarmel-dodge}"
+suite=bookworm
+variant=minbase
+base="$cache/debian12-$variant-$(echo "$suite $variant 1" | sha256sum | cut -c 1-8)"
+# Downloaded packages are kept across runs, outside the tree.
+archives="$cache/debian12-archives"
+root="$state/root"
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+mirror() {
+    m=$(grep -hs -E '^URIs:' /etc/apt/sources.list.d/*.sources | awk '{print $2}' |
+        grep -v -e security -e '^$' | head -n 1 || true)
+    if [ -z "$m" ]; then
+        m=$(grep -hs -E '^deb ' /etc/apt/sources.list /etc/apt/sources.list.d/*.list |
+            grep -v security | awk '{for (i = 2; i <= NF; i++) if ($i !~ /^\[/) {print $i; exit}}' |
+            head -n 1 || true)
+    fi
+    [ -n "$m" ] || fail "no Debian mirror found in the apt sources"
+    echo "$m"
+}
+
+# The tree, once; its stamp comes last, so a cut-off debootstrap is made again.
+make_base() {
+    [ -f "$base.complete" ] && return
+    rm -rf "$base"
+    m=$(mirror)
+    debootstrap --variant=$variant $suite "$base" "$m" >"$base.log" 2>&1 ||
+        { tail -n 30 "$base.log" >&2; fail "debootstrap"; }
+    echo "deb $m $suite main" >"$base/etc/apt/sources.list"
+    chroot "$base" apt-get update -q >>"$base.log" 2>&1 || fail "apt-get update in the tree"
+    chroot "$base" apt-get clean
+    touch "$base.complete"
+}
+
+unmount_all() {
+    for m in "$root/var/cache/apt/archives" "$root/tmp/.X11-unix" "$root/dev" "$root/proc" "$root"; do
+        if mountpoint -q "$m" 2>/dev/null; then umount -l "$m" || true; fi
+    done
+}
+
+in_tree() {
+    chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive "$@"
+}
+
+# Every path of the tree but those that change by themselves.
+file_list() {
+    (cd "$root" && find . -xdev \( -path ./proc -o -path ./dev -o -path ./tmp -o -path ./run \
+        -o -path ./var/log -o -path ./var/cache/apt -o -path ./var/lib/apt -o -path ./sys \) -prune \
+        -o -print | LC_ALL=C sort)
+}
+
+case $step in
+setup)
+    [ -f "$deb" ] || fail "no package at $deb"
+    if [ "$(id -u)" -ne 0 ] || ! command -v debootstrap >/dev/null; then
+        echo "SKIP: the minimal tree needs root and debootstrap" >&2
+        exit 77
+    fi
+    mkdir -p "$cache" "$archives/partial"
+    make_base
+    unmount_all
+    if grep -q -F " $state/" /proc/mounts; then fail "still mounted below $state"; fi
+    rm -rf "$state"
+    mkdir -p "$root" "$state/upper" "$state/work"
+    trap unmount_all EXIT
+    mount -t overlay overlay -o "lowerdir=$base,upperdir=$state/upper,workdir=$state/work" "$root"
+    mount -t proc proc "$root/proc"
+    mount --bind /dev "$root/dev"
+    mkdir -p /tmp/.X11-unix "$root/tmp/.X11-unix"
+    mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
+    mount --bind "$archives" "$root/var/cache/apt/archives"
+    # What the package needs, as apt resolves its Depends without the
+    # Recommends; an index that the mirror has moved past is fetched anew.
+    depends=$(dpkg-deb -f "$deb" Depends)
+    if ! in_tree apt-get satisfy -y -q --no-install-recommends "$depends" >"$state/satisfy.log" 2>&1; then
+        in_tree apt-get update -q >>"$state/satisfy.log" 2>&1
+        in_tree apt-get satisfy -y -q --no-install-recommends "$depends" >>"$state/satisfy.log" 2>&1 ||
+            { cat "$state/satisfy.log" >&2; fail "the package's Depends cannot be installed"; }
+    fi
+    file_list >"$state/before"
+    cp "$deb" "$root/tmp/package.deb"
+    in_tree apt-get install -y -q --no-install-recommends /tmp/package.deb >"$state/install.log" 2>&1 ||
+        { cat "$state/install.log" >&2; fail "apt-get install"; }
+    # Nothing more than the package itself: its Depends were enough.
+    grep -q '^0 upgraded, 1 newly installed' "$state/install.log" ||
+        { cat "$state/install.log" >&2; fail "the package pulled in more than its Depends"; }
+    trap - EXIT
+    ;;
+purge)
+    [ -f "$state/before" ] || { echo "SKIP: no tree was set up" >&2; exit 77; }
+    in_tree apt-get purge -y -q quarmel-dodge >"$state/purge.log" 2>&1 ||
+        { cat "$state/purge.log" >&2; fail "apt-get purge"; }
+    file_list >"$state/after"
+    if ! diff -u "$state/before" "$state/after"; then
+        fail "the purge leaves the tree other than it found it"
+    fi
+    ;;
+cleanup)
+    unmount_all
+    # Never delete through a mount that is still there (/dev is the host's).
+    if grep -q -F " $state/" /proc/mounts; then fail "still mounted below $state"; fi
+    rm -rf "$state"
+    ;;
+piuparts)
+    # Install, purge and leftovers once more by Debian's own tool, from a copy
+    # of the same tree. It takes about a minute, so a package that passed it
+    # before, the same to the byte, is not tried again.
+    if [ "$(id -u)" -ne 0 ] || ! command -v piuparts >/dev/null || [ ! -f "$base.complete" ]; then
+        echo "SKIP: piuparts needs root, piuparts and the tree" >&2
+        exit 77
+    fi
+    sum=$(sha256sum "$deb" | cut -d ' ' -f 1)
+    passed="$cache/piuparts-passed/$sum"
+    if [ -f "$passed" ]; then
+        echo "piuparts passed this same package ($sum) before"
+        exit 0
+    fi
+    mkdir -p "$state.piuparts"
+    piuparts --existing-chroot="$base" --distribution=$suite --mirror="$(mirror)" \
+        --no-upgrade-test --tmpdir="$state.piuparts" "$deb" >"$state.piuparts.log" 2>&1 ||
+        { tail -n 60 "$state.piuparts.log" >&2; rm -rf "$state.piuparts"; fail piuparts; }
+    rm -rf "$state.piuparts"
+    grep 'PASS' "$state.piuparts.log"
+    mkdir -p "$cache/piuparts-passed"
+    touch "$passed"
+    ;;
+*)
+    fail "unknown step $step"
+    ;;
+esac
