@@ -156,9 +156,10 @@ moved_on() { # apt options...
     offered=$(apt-cache "$@" showsrc "$sdl3_package" 2>/dev/null |
         awk '/^Version:/ {v = $2} /^Checksums-Sha256:/ {c = 1; next} /^[^ ]/ {c = 0}
              c && v {print v, $1, $3}' | sort -u)
-    say "the mirror's $sdl3_suite no longer has $sdl3_package $sdl3_version, which"
-    say "$sdl3_lock pins. Nothing was built. To move on, check the new version (the"
-    say "file's own notes say what), then put in its place:"
+    say "the mirror's $sdl3_suite no longer has $sdl3_package $sdl3_version,"
+    say "which $sdl3_lock pins; nothing was built."
+    say "To move on, check the new version as that file's notes say, then put these"
+    say "lines in place of its version and sha256 lines:"
     if [ -n "$offered" ]; then
         echo "$offered" | awk '{print $1}' | sort -u -V | tail -n 1 |
             while read -r v; do
@@ -236,7 +237,7 @@ build_sdl3() { # flavour-key cflags ldflags [cmake options...]
     local flavour=$1 cflags=$2 ldflags=$3
     shift 3
     local src prefix work epoch
-    src=$(sdl3_source)
+    src=$(sdl3_source) || exit 1
     prefix="$cache/sdl3-$sdl3_version-$flavour"
     work=$(mktemp -d)
     epoch=$(dpkg-parsechangelog -l "$src/debian/changelog" -S Timestamp)
