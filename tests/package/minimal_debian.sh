@@ -25,16 +25,9 @@ fail() {
     exit 1
 }
 
+# The mirror of this machine's apt sources.
 mirror() {
-    m=$(grep -hs -E '^URIs:' /etc/apt/sources.list.d/*.sources | awk '{print $2}' |
-        grep -v -e security -e '^$' | head -n 1 || true)
-    if [ -z "$m" ]; then
-        m=$(grep -hs -E '^deb ' /etc/apt/sources.list /etc/apt/sources.list.d/*.list |
-            grep -v security | awk '{for (i = 2; i <= NF; i++) if ($i !~ /^\[/) {print $i; exit}}' |
-            head -n 1 || true)
-    fi
-    [ -n "$m" ] || fail "no Debian mirror found in the apt sources"
-    echo "$m"
+    "$(dirname "$0")/../../scripts/debian_mirror.sh"
 }
 
 # The tree, once; its stamp comes last, so a cut-off debootstrap is made again.
