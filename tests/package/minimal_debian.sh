@@ -127,7 +127,7 @@ piuparts)
         exit 0
     fi
     mkdir -p "$state.piuparts"
-    piuparts --existing-chroot="$base" --distribution=$suite --mirror="$(mirror)" \
+    nice -n 19 piuparts --existing-chroot="$base" --distribution=$suite --mirror="$(mirror)" \
         --no-upgrade-test --tmpdir="$state.piuparts" "$deb" >"$state.piuparts.log" 2>&1 ||
         { tail -n 60 "$state.piuparts.log" >&2; rm -rf "$state.piuparts"; fail piuparts; }
     rm -rf "$state.piuparts"

@@ -38,9 +38,11 @@ for tree in "$one" "$two"; do
 done
 find "$two" -exec touch -d '2001-02-03 04:05:06' {} +
 
-(cd "$one" && QUARMEL_CACHE="$one.cache" scripts/package.sh "$kind" >"$work/one.out" 2>"$work/one.log") ||
+# Niced: the builds run beside the tests that time the game's frames.
+(cd "$one" && QUARMEL_CACHE="$one.cache" nice -n 19 scripts/package.sh "$kind" \
+    >"$work/one.out" 2>"$work/one.log") ||
     { cat "$work/one.log" >&2; fail "the first build failed"; }
-(cd / && umask 027 && QUARMEL_CACHE="$two.cache" "$two/scripts/package.sh" "$kind" \
+(cd / && umask 027 && QUARMEL_CACHE="$two.cache" nice -n 19 "$two/scripts/package.sh" "$kind" \
     >"$work/two.out" 2>"$work/two.log") || { cat "$work/two.log" >&2; fail "the second build failed"; }
 first=$(tail -n 1 "$work/one.out")
 second=$(tail -n 1 "$work/two.out")
