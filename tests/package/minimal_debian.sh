@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # The package in a minimal Debian 12 (debootstrap --variant=minbase), as a
 # user without recommended packages gets it. The tree is made once, from the
-# mirror of this machine's apt sources, into the project's cache; each run
-# works on an overlay of it, so the cached tree stays as it was made.
+# mirror of this machine's apt sources, into the project's cache, and the
+# package's Depends once into a layer over it; each run works on an overlay
+# of the two, so the cached tree stays as it was made.
 #   minimal_debian.sh setup <deb> <state folder>    install, ready to run
 #   minimal_debian.sh purge <deb> <state folder>    purge, and check nothing is left
 #   minimal_debian.sh cleanup <deb> <state folder>  unmount (also after a failure)
@@ -43,6 +44,39 @@ make_base() {
     touch "$base.complete"
 }
 
+# The mounts a run in the tree needs: /proc, /dev, the X server's sockets and
+# the kept downloads.
+mount_inside() {
+    mount -t proc proc "$root/proc"
+    mount --bind /dev "$root/dev"
+    mkdir -p /tmp/.X11-unix "$root/tmp/.X11-unix"
+    mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
+    mount --bind "$archives" "$root/var/cache/apt/archives"
+}
+
+# The package's Depends, as apt resolves them without the Recommends,
+# installed once per Depends line into a layer of their own over the tree
+# (an overlay's upper folder, kept in the cache); an index that the mirror
+# has moved past is fetched anew.
+make_deps_layer() { # depends
+    deps="$base-deps-$(echo "$1" | sha256sum | cut -c 1-8)"
+    [ -f "$deps.complete" ] && return
+    rm -rf "$deps" "$deps.work"
+    mkdir -p "$deps" "$deps.work" "$root"
+    trap unmount_all EXIT
+    mount -t overlay overlay -o "lowerdir=$base,upperdir=$deps,workdir=$deps.work" "$root"
+    mount_inside
+    if ! in_tree apt-get satisfy -y -q --no-install-recommends "$1" >"$deps.log" 2>&1; then
+        in_tree apt-get update -q >>"$deps.log" 2>&1
+        in_tree apt-get satisfy -y -q --no-install-recommends "$1" >>"$deps.log" 2>&1 ||
+            { cat "$deps.log" >&2; fail "the package's Depends cannot be installed"; }
+    fi
+    unmount_all
+    trap - EXIT
+    rm -rf "$deps.work"
+    touch "$deps.complete"
+}
+
 unmount_all() {
     for m in "$root/var/cache/apt/archives" "$root/tmp/.X11-unix" "$root/dev" "$root/proc" "$root"; do
         if mountpoint -q "$m" 2>/dev/null; then umount -l "$m" || true; fi
@@ -72,22 +106,12 @@ setup)
     unmount_all
     if grep -q -F " $state/" /proc/mounts; then fail "still mounted below $state"; fi
     rm -rf "$state"
+    depends=$(dpkg-deb -f "$deb" Depends)
+    make_deps_layer "$depends"
     mkdir -p "$root" "$state/upper" "$state/work"
     trap unmount_all EXIT
-    mount -t overlay overlay -o "lowerdir=$base,upperdir=$state/upper,workdir=$state/work" "$root"
-    mount -t proc proc "$root/proc"
-    mount --bind /dev "$root/dev"
-    mkdir -p /tmp/.X11-unix "$root/tmp/.X11-unix"
-    mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
-    mount --bind "$archives" "$root/var/cache/apt/archives"
-    # What the package needs, as apt resolves its Depends without the
-    # Recommends; an index that the mirror has moved past is fetched anew.
-    depends=$(dpkg-deb -f "$deb" Depends)
-    if ! in_tree apt-get satisfy -y -q --no-install-recommends "$depends" >"$state/satisfy.log" 2>&1; then
-        in_tree apt-get update -q >>"$state/satisfy.log" 2>&1
-        in_tree apt-get satisfy -y -q --no-install-recommends "$depends" >>"$state/satisfy.log" 2>&1 ||
-            { cat "$state/satisfy.log" >&2; fail "the package's Depends cannot be installed"; }
-    fi
+    mount -t overlay overlay -o "lowerdir=$deps:$base,upperdir=$state/upper,workdir=$state/work" "$root"
+    mount_inside
     file_list >"$state/before"
     cp "$deb" "$root/tmp/package.deb"
     in_tree apt-get install -y -q --no-install-recommends /tmp/package.deb >"$state/install.log" 2>&1 ||
