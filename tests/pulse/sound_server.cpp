@@ -2,6 +2,7 @@
 #include "sound_server.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -48,6 +49,7 @@ ChildProcess startIn(SoundServer& server, const std::string& name,
     std::filesystem::create_directories(workDir);
     ChildProcess process = startProgram(argv, workDir, env);
     server.processes.push_back(process);
+    server.names.push_back(name);
     return process;
 }
 
@@ -121,6 +123,25 @@ void stopSoundServer(SoundServer& server) {
         stopChild(*process, 3s);
     }
     server.processes.clear();
+    server.names.clear();
+}
+
+void killSoundServer(SoundServer& server) {
+    for (ChildProcess& process : server.processes) {
+        killChild(process);
+    }
+    server.processes.clear();
+    server.names.clear();
+    std::error_code error;
+    std::filesystem::remove(server.dir + "/bus", error);
+}
+
+void freezeSoundServer(const SoundServer& server, bool frozen) {
+    for (std::size_t i = 0; i < server.processes.size(); ++i) {
+        if (server.names[i] != "dbus" && server.processes[i].pid > 0) {
+            kill(server.processes[i].pid, frozen ? SIGSTOP : SIGCONT);
+        }
+    }
 }
 
 std::string runClientCommand(const SoundServer& server, const std::string& command) {

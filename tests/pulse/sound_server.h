@@ -17,6 +17,7 @@ struct SoundServer {
     ServerKind kind = ServerKind::pulseaudio;
     std::string dir;
     std::vector<ChildProcess> processes;  // in the order started
+    std::vector<std::string> names;       // of the processes, in the same order
     // What a client needs so that it finds this server and no other.
     std::vector<std::string> clientEnv;
 };
@@ -26,6 +27,12 @@ struct SoundServer {
 // test failure and returns a server without processes.
 SoundServer startSoundServer(ServerKind kind, const std::string& dir);
 void stopSoundServer(SoundServer& server);
+// As a crash would: SIGKILL to every process of the server, its session bus
+// included, which leaves its socket behind; that is cleared, so that the
+// server can start again in the same folder.
+void killSoundServer(SoundServer& server);
+// SIGSTOP or SIGCONT to the processes that serve sound (not the bus).
+void freezeSoundServer(const SoundServer& server, bool frozen);
 // A shell command run as a client of the server; its standard output.
 std::string runClientCommand(const SoundServer& server, const std::string& command);
 

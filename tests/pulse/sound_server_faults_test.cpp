@@ -1,0 +1,235 @@
+// SPDX-License-Identifier: MIT
+// The real game against a sound server of its own that freezes (SIGSTOP) or
+// dies and comes back under it: PulseAudio, PipeWire's PulseAudio server and
+// PipeWire itself. A preloaded probe (frame_gaps.c) times every buffer swap.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "harness.h"
+#include "heard_cues.h"
+#include "sound_server.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Shutdown waits on the sound side for a quarter of a second at most.
+constexpr auto kQuitTimeout = 1s;
+// No frame may wait longer than this for anything outside the game.
+constexpr long long kLongestGapUs = 100'000;
+constexpr int kRestarts = 5;
+// A restarted server is tried again within a second or so; a busy machine
+// and PipeWire's slower start get the rest.
+constexpr auto kReopenTimeout = 10s;
+constexpr auto kPressInterval = 1500ms;
+// Resident memory may move by what the allocator and the server libraries
+// keep between cycles; a device's worth of leaks per cycle is more.
+constexpr long kRssToleranceKb = 2048;
+constexpr std::size_t kMaxDropout = 1024;
+constexpr int kBounce = 0;
+
+struct Server {
+    const char* name;
+    ServerKind kind;
+    const char* sdlDriver;
+};
+
+constexpr Server kServers[] = {
+    {"pulseaudio", ServerKind::pulseaudio, "pulseaudio"},
+    {"pipewirePulse", ServerKind::pipewire, "pulseaudio"},
+    {"pipewire", ServerKind::pipewire, "pipewire"},
+};
+
+void PrintTo(const Server& server, std::ostream* os) {
+    *os << server.name;
+}
+
+int entriesIn(const std::string& dir) {
+    std::error_code error;
+    int n = 0;
+    for (auto it = std::filesystem::directory_iterator(dir, error);
+         !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+        ++n;
+    }
+    return n;
+}
+
+struct ProcessFigures {
+    int fds = -1;
+    int threads = -1;
+    long rssKb = -1;
+};
+
+ProcessFigures figuresOf(pid_t pid) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    ProcessFigures figures{entriesIn(proc + "/fd"), entriesIn(proc + "/task"), -1};
+    std::ifstream status(proc + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            figures.rssKb = std::stol(line.substr(6));
+        }
+    }
+    return figures;
+}
+
+class SoundServerFaultTest : public XvfbTest, public testing::WithParamInterface<Server> {
+   protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(XvfbTest::SetUp());
+        dir_ = makeTempDir(std::string("server-faults-") + GetParam().name);
+        serverDir_ = dir_ + "/server";
+        sound_ = startSoundServer(GetParam().kind, serverDir_);
+        ASSERT_FALSE(sound_.processes.empty());
+    }
+    void TearDown() override {
+        XvfbTest::TearDown();
+        freezeSoundServer(sound_, false);
+        stopRecording(recording_);
+        stopSoundServer(sound_);
+    }
+
+    // The game on the server, its stream open there.
+    void startGame(const std::string& name) {
+        const std::string gameDir = dir_ + "/" + name;
+        std::filesystem::create_directories(gameDir);
+        copySoundsInto(gameDir);
+        gapsPath_ = gameDir + "/gaps";
+        std::vector<std::string> env = sound_.clientEnv;
+        env.push_back(std::string("SDL_AUDIO_DRIVER=") + GetParam().sdlDriver);
+        env.push_back(std::string("LD_PRELOAD=") + QUARMEL_FRAME_GAPS);
+        env.push_back("QUARMEL_GAPS_OUT=" + gapsPath_);
+        ASSERT_NO_FATAL_FAILURE(startWithWindow({gamePath()}, gameDir, env));
+        ASSERT_TRUE(isStatusLine(waitForStatusLine()));
+        ASSERT_TRUE(waitUntil([&] { return gameStreamOnServer(); }, kReopenTimeout))
+            << "the game never opened a stream; stderr: " << readFile(game_.stderrPath);
+    }
+
+    bool gameStreamOnServer() const {
+        return !runClientCommand(sound_, "pactl list short sink-inputs 2>/dev/null").empty();
+    }
+
+    void expectNoStall() const {
+        long long frames = 0;
+        long long longestUs = -1;
+        std::sscanf(readFile(gapsPath_).c_str(), "%lld %lld", &frames, &longestUs);
+        EXPECT_GT(frames, 30);
+        EXPECT_GE(longestUs, 0);
+        EXPECT_LT(longestUs, kLongestGapUs) << "a frame waited " << longestUs << " us";
+        std::printf("%s: %lld frames, longest gap %.1f ms\n", GetParam().name, frames,
+                    static_cast<double>(longestUs) / 1000.0);
+    }
+
+    std::string dir_;
+    std::string serverDir_;
+    std::string gapsPath_;
+    SoundServer sound_;
+    Recording recording_;
+};
+
+TEST_P(SoundServerFaultTest, AFrozenServerNeverHoldsUpTheQuit) {
+    struct Quit {
+        const char* name;
+        bool escape;  // else SIGTERM
+    };
+    const Quit quits[] = {{"Escape", true}, {"SIGTERM", false}};
+    for (const Quit& quit : quits) {
+        SCOPED_TRACE(quit.name);
+        ASSERT_NO_FATAL_FAILURE(startGame(std::string("game-") + quit.name));
+        pressKeys(xServer_, window_, "b");
+        std::this_thread::sleep_for(200ms);
+        freezeSoundServer(sound_, true);
+        // The cues fill what the server would take, and the device's thread
+        // is left waiting on the frozen server.
+        pressKeys(xServer_, window_, "b h");
+        std::this_thread::sleep_for(500ms);
+        ASSERT_TRUE(childRunning(game_)) << readFile(game_.stderrPath);
+        const auto asked = Clock::now();
+        if (quit.escape) {
+            pressKeys(xServer_, window_, "Escape");
+        } else {
+            kill(game_.pid, SIGTERM);
+        }
+        EXPECT_EQ(waitForExit(game_, kQuitTimeout), 0) << readFile(game_.stderrPath);
+        std::printf("%s, %s: gone after %.0f ms\n", GetParam().name, quit.name,
+                    std::chrono::duration<double, std::milli>(Clock::now() - asked).count());
+        freezeSoundServer(sound_, false);
+    }
+}
+
+TEST_P(SoundServerFaultTest, ARestartedServerIsHeardAgain) {
+    const std::vector<CueFile> cues = ourCues();
+    ASSERT_NO_FATAL_FAILURE(startGame("game"));
+    std::vector<ProcessFigures> figures;
+    for (int cycle = 1; cycle <= kRestarts; ++cycle) {
+        SCOPED_TRACE("restart " + std::to_string(cycle));
+        stopRecording(recording_);
+        killSoundServer(sound_);
+        pressKeys(xServer_, window_, "b");  // silence, and no wait
+        sound_ = startSoundServer(GetParam().kind, serverDir_);
+        ASSERT_FALSE(sound_.processes.empty());
+        recording_ = startRecording(sound_, dir_ + "/recording-" + std::to_string(cycle) + ".raw");
+        // As a player would: B now and then until it is heard. Under PipeWire
+        // a cue is what finds the old device gone.
+        auto pressed = Clock::now();
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                if (Clock::now() - pressed > kPressInterval) {
+                    pressKeys(xServer_, window_, "b");
+                    pressed = Clock::now();
+                }
+                return gameStreamOnServer();
+            },
+            kReopenTimeout))
+            << "the game never opened a stream again; stderr: " << readFile(game_.stderrPath);
+        std::this_thread::sleep_for(300ms);
+        const std::size_t mark = recordedFrames(recording_);
+        // The restart stills the arena, so B's cue is heard alone.
+        pressKeys(xServer_, window_, "r b");
+        std::this_thread::sleep_for(400ms);
+        waitForQuiet(recording_, 200ms);
+        const std::vector<HeardCue> heard =
+            joinDropouts(heardCues(recordedSoFar(recording_), cues, mark), kMaxDropout);
+        const std::string report = describe(heard, cues);
+        std::printf("%s, restart %d:\n%s", GetParam().name, cycle, report.c_str());
+        EXPECT_TRUE(std::any_of(heard.begin(), heard.end(),
+                                [&](const HeardCue& h) {
+                                    return h.cue == kBounce &&
+                                           lostAtStart(h, cues) <= kMaxDropout &&
+                                           lostAtEnd(h, cues) <= kMaxDropout &&
+                                           h.lost <= cues[kBounce].samples.size() / 4;
+                                }))
+            << "no whole bounce after the restart\n"
+            << report;
+        figures.push_back(figuresOf(game_.pid));
+        std::printf("  fds %d, threads %d, VmRSS %ld kB\n", figures.back().fds,
+                    figures.back().threads, figures.back().rssKb);
+    }
+    // The first reopening may load what stays loaded; from then on, flat.
+    const ProcessFigures& first = figures.front();
+    const ProcessFigures& last = figures.back();
+    EXPECT_EQ(last.fds, first.fds);
+    EXPECT_EQ(last.threads, first.threads);
+    EXPECT_LE(last.rssKb - first.rssKb, kRssToleranceKb);
+    pressKeys(xServer_, window_, "Escape");
+    EXPECT_EQ(waitForExit(game_, kQuitTimeout), 0) << readFile(game_.stderrPath);
+    expectNoStall();
+}
+
+std::string serverName(const testing::TestParamInfo<Server>& info) {
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, SoundServerFaultTest, testing::ValuesIn(kServers), serverName);
+
+}  // namespace
