@@ -8,7 +8,12 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +21,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -164,6 +171,87 @@ std::ptrdiff_t countSounding(const std::vector<std::int16_t>& samples) {
 bool containsRun(const std::vector<std::int16_t>& heard, const std::vector<std::int16_t>& cue) {
     return !cue.empty() &&
            std::search(heard.begin(), heard.end(), cue.begin(), cue.end()) != heard.end();
+}
+
+// The far end of a FIFO the disk device writes into, as a sound server is the
+// far end of its socket: it reads everything into memory on a thread of its
+// own, or stops reading (a frozen server), or goes away (a dead one).
+class FifoListener {
+   public:
+    explicit FifoListener(const fs::path& fifo) {
+        fd_ = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        EXPECT_GE(fd_, 0) << fifo;
+        reader_ = std::thread([this] {
+            std::vector<char> chunk(1 << 16);
+            while (!stopping_) {
+                pollfd ready{fd_, POLLIN, 0};
+                if (reading_ && poll(&ready, 1, 5) > 0) {
+                    const ssize_t n = read(fd_, chunk.data(), chunk.size());
+                    if (n > 0) {
+                        const std::lock_guard<std::mutex> lock(mutex_);
+                        heard_.append(chunk.data(), static_cast<std::size_t>(n));
+                    }
+                } else {
+                    SDL_Delay(2);
+                }
+            }
+        });
+    }
+    ~FifoListener() {
+        stopping_ = true;
+        reader_.join();
+        close(fd_);
+    }
+    void setReading(bool reading) { reading_ = reading; }
+    // True once the pipe holds all it can: the writer then waits in write().
+    bool pipeFull() const {
+        int queued = 0;
+        return ioctl(fd_, FIONREAD, &queued) == 0 && queued >= fcntl(fd_, F_GETPIPE_SZ);
+    }
+    std::size_t bytes() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return heard_.size();
+    }
+    // The left channel of everything read from `from` bytes on.
+    std::vector<std::int16_t> heardSince(std::size_t from, int channels) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        std::vector<std::int16_t> samples;
+        const std::size_t frameBytes = static_cast<std::size_t>(channels) * 2;
+        for (std::size_t i = from; i + frameBytes <= heard_.size(); i += frameBytes) {
+            std::int16_t sample;
+            SDL_memcpy(&sample, heard_.data() + i, 2);
+            samples.push_back(SDL_Swap16LE(sample));
+        }
+        return samples;
+    }
+
+   private:
+    int fd_ = -1;
+    std::atomic<bool> reading_{true};
+    std::atomic<bool> stopping_{false};
+    std::mutex mutex_;
+    std::string heard_;
+    std::thread reader_;
+};
+
+// What the game's frame loop does for SDL's events: drain them all, here
+// until `done` holds; true when it did in time.
+bool pumpEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+        }
+        SDL_Delay(5);
+    }
+    return true;
+}
+
+void pumpEventsFor(std::chrono::milliseconds time) {
+    pumpEventsUntil([] { return false; }, time);
 }
 
 class SdlSoundTest : public testing::Test {
@@ -501,6 +589,111 @@ TEST_F(SdlSoundTest, SpecialFilesAndASwapDuringStartUpNeverHoldTheOpenerUp) {
     }
     swapping = false;
     swapper.join();
+}
+
+TEST_F(SdlSoundTest, ACloseThatHangsIsLeftWithinTheShutdownBound) {
+    // Shutdown waits a quarter of a second; a second leaves a busy machine
+    // its room and still tells a bounded wait from an endless one.
+    constexpr auto kCloseBound = std::chrono::seconds(1);
+    placeBoth(Content::Cue);
+    const fs::path fifo = dir_ / "device.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    FifoListener listener(fifo);
+    SDL_SetHint(SDL_HINT_AUDIO_DISK_OUTPUT_FILE, fifo.c_str());
+    ASSERT_NO_FATAL_FAILURE(openDevice());
+    // The far end stops reading, as a frozen server does: the device's
+    // thread is left in write(), and closing the device waits for it.
+    listener.setReading(false);
+    ASSERT_TRUE(pumpEventsUntil([&] { return listener.pipeFull(); }, kPlayTimeout));
+    playCue(kHitFile);
+    std::atomic<bool> returned{false};
+    bool letsSdlQuit = true;
+    std::thread closer([&] {
+        letsSdlQuit = closeSoundDeviceLetsSdlQuit();
+        returned = true;
+    });
+    const bool inTime = pumpEventsUntil([&] { return returned.load(); }, kCloseBound);
+    // Reading again lets the device go, whatever the close did.
+    listener.setReading(true);
+    closer.join();
+    EXPECT_TRUE(inTime) << "the close waited for the device";
+    EXPECT_FALSE(letsSdlQuit) << "SDL may not be shut down under a device that is still closing";
+    // The close goes on by itself and ends once the device's thread is free.
+    EXPECT_TRUE(pumpEventsUntil([] { return !SDL_WasInit(SDL_INIT_AUDIO); }, kPlayTimeout));
+}
+
+TEST_F(SdlSoundTest, ALostDeviceIsOpenedAgainAndTheNextCueHeard) {
+    // The sound thread tries again a second after a loss; a little less
+    // here, for the clocks' granularity.
+    constexpr auto kModestPace = std::chrono::milliseconds(900);
+    enum class Loss { FarEndGone, FarEndStalled };
+    struct Case {
+        const char* name;
+        Loss loss;
+    };
+    const Case cases[] = {
+        {"the far end goes away, and SDL reports the device removed", Loss::FarEndGone},
+        {"the far end stops taking sound, and a cue finds it out", Loss::FarEndStalled},
+    };
+    // In the game the video holds SDL's events; here the test does.
+    ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_EVENTS));
+    // A write into a FIFO without a reader must fail, not end the test.
+    struct sigaction ignore {};
+    struct sigaction previous {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &previous);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        placeBoth(Content::Cue);
+        const fs::path fifo = dir_ / ("device-" + std::to_string(n++) + ".fifo");
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        SDL_SetHint(SDL_HINT_AUDIO_DISK_OUTPUT_FILE, fifo.c_str());
+        auto listener = std::make_unique<FifoListener>(fifo);
+        ASSERT_NO_FATAL_FAILURE(openDevice());
+        ASSERT_EQ(soundDevicesOpened(), 1);
+        std::chrono::steady_clock::time_point lost;
+        if (c.loss == Loss::FarEndGone) {
+            listener.reset();
+            bool removed = false;
+            const auto deadline = std::chrono::steady_clock::now() + kPlayTimeout;
+            while (!removed && std::chrono::steady_clock::now() < deadline) {
+                SDL_Event event;
+                while (SDL_PollEvent(&event)) {
+                    removed = removed || event.type == SDL_EVENT_AUDIO_DEVICE_REMOVED;
+                }
+                SDL_Delay(2);
+            }
+            ASSERT_TRUE(removed) << "SDL never told of the lost device";
+            lost = std::chrono::steady_clock::now();
+            listener = std::make_unique<FifoListener>(fifo);  // back again
+        } else {
+            listener->setReading(false);
+            ASSERT_TRUE(pumpEventsUntil([&] { return listener->pipeFull(); }, kPlayTimeout));
+            playCue(kBounceFile);
+            // Longer than a working device leaves a cue queued whole.
+            pumpEventsFor(std::chrono::milliseconds(1200));
+            EXPECT_EQ(soundDevicesOpened(), 1) << "a stalled device is no reason by itself";
+            lost = std::chrono::steady_clock::now();
+            playCue(kHitFile);  // the bounce is still queued whole
+            listener->setReading(true);
+        }
+        ASSERT_TRUE(pumpEventsUntil([] { return soundDevicesOpened() >= 2; }, kPlayTimeout))
+            << "no new device";
+        EXPECT_GE(std::chrono::steady_clock::now() - lost, kModestPace) << "tried again at once";
+        const std::size_t mark = listener->bytes();
+        playCue(kBounceFile);
+        const std::size_t wanted =
+            mark + (bounce_.size() + 4 * static_cast<std::size_t>(layout_.bufferFrames)) *
+                       static_cast<std::size_t>(layout_.channels) * 2;
+        ASSERT_TRUE(pumpEventsUntil([&] { return listener->bytes() >= wanted; }, kPlayTimeout));
+        EXPECT_TRUE(containsRun(listener->heardSince(mark, layout_.channels), bounce_))
+            << "the cue after the new device opened was not heard";
+        EXPECT_EQ(soundDevicesOpened(), 2) << "opened once again, not over and over";
+        EXPECT_TRUE(closeSoundDeviceLetsSdlQuit());
+    }
+    sigaction(SIGPIPE, &previous, nullptr);
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 }  // namespace
