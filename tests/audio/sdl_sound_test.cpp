@@ -605,6 +605,8 @@ TEST_F(SdlSoundTest, ACloseThatHangsIsLeftWithinTheShutdownBound) {
     // thread is left in write(), and closing the device waits for it.
     listener.setReading(false);
     ASSERT_TRUE(pumpEventsUntil([&] { return listener.pipeFull(); }, kPlayTimeout));
+    // Its next write, a few milliseconds on, then waits for good.
+    pumpEventsFor(std::chrono::milliseconds(100));
     playCue(kHitFile);
     std::atomic<bool> returned{false};
     bool letsSdlQuit = true;
@@ -670,6 +672,9 @@ TEST_F(SdlSoundTest, ALostDeviceIsOpenedAgainAndTheNextCueHeard) {
         } else {
             listener->setReading(false);
             ASSERT_TRUE(pumpEventsUntil([&] { return listener->pipeFull(); }, kPlayTimeout));
+            // The device's thread may finish the write that filled the pipe
+            // and take one more buffer; then it waits for good.
+            pumpEventsFor(std::chrono::milliseconds(100));
             playCue(kBounceFile);
             // Longer than a working device leaves a cue queued whole.
             pumpEventsFor(std::chrono::milliseconds(1200));
