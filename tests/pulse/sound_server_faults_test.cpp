@@ -109,6 +109,9 @@ class SoundServerFaultTest : public XvfbTest, public testing::WithParamInterface
         env.push_back(std::string("SDL_AUDIO_DRIVER=") + GetParam().sdlDriver);
         env.push_back(std::string("LD_PRELOAD=") + QUARMEL_FRAME_GAPS);
         env.push_back("QUARMEL_GAPS_OUT=" + gapsPath_);
+        // What a frame waits on besides the game: the probe may count its
+        // time kept from running as the machine's.
+        env.push_back("QUARMEL_GAPS_SERVER=" + std::to_string(xServer_.pid));
         ASSERT_NO_FATAL_FAILURE(startWithWindow({gamePath()}, gameDir, env));
         ASSERT_TRUE(isStatusLine(waitForStatusLine()));
         ASSERT_TRUE(waitUntil([&] { return gameStreamOnServer(); }, kReopenTimeout))
@@ -119,6 +122,8 @@ class SoundServerFaultTest : public XvfbTest, public testing::WithParamInterface
         return !runClientCommand(sound_, "pactl list short sink-inputs 2>/dev/null").empty();
     }
 
+    // The probe's first two figures: frames, and the longest gap it counts
+    // as the game's.
     void expectNoStall() const {
         long long frames = 0;
         long long longestUs = -1;
