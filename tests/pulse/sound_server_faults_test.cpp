@@ -71,9 +71,16 @@ struct ProcessFigures {
     long rssKb = -1;
 };
 
+// Descriptors and threads held for good: the fewest of a few looks, as the
+// game (and the frame probe) may have one open for a moment.
 ProcessFigures figuresOf(pid_t pid) {
     const std::string proc = "/proc/" + std::to_string(pid);
     ProcessFigures figures{entriesIn(proc + "/fd"), entriesIn(proc + "/task"), -1};
+    for (int look = 0; look < 5; ++look) {
+        std::this_thread::sleep_for(20ms);
+        figures.fds = std::min(figures.fds, entriesIn(proc + "/fd"));
+        figures.threads = std::min(figures.threads, entriesIn(proc + "/task"));
+    }
     std::ifstream status(proc + "/status");
     for (std::string line; std::getline(status, line);) {
         if (line.rfind("VmRSS:", 0) == 0) {
