@@ -3,6 +3,11 @@
 #include <SDL3/SDL.h>
 #include <SDL3/SDL_main.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#endif
+
+#include <cerrno>
 #include <cstdint>
 #include <vector>
 
@@ -35,6 +40,18 @@ void reportStartupFailure(const char* call) {
 }
 
 #ifndef _WIN32
+// Started with a standard stream closed, the game would hand its descriptor
+// to the first file it opened, the display's connection say, and the sound
+// library's complaints would be written into that. Each closed one is given
+// /dev/null first; open takes the lowest free descriptor, in this order.
+void openClosedStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            open("/dev/null", O_RDWR);
+        }
+    }
+}
+
 // Without any of these no Wayland compositor can be reached, and SDL's try
 // would only leave libwayland's complaint on stderr (a shell with no desktop,
 // a service); SDL skips Wayland outside a Wayland session.
@@ -65,6 +82,9 @@ void setWindowIcon(SDL_Window* window) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifndef _WIN32
+    openClosedStandardStreams();
+#endif
     const CommandLineOutcome outcome = handleCommandLine(argc, argv);
     if (!outcome.play) {
         return outcome.exitStatus;

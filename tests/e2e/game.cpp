@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 
 std::string gamePath() {
     const char* path = std::getenv("QUARMEL_GAME");
@@ -25,6 +26,17 @@ std::vector<std::string> soundToFile(const std::string& path) {
 
 std::vector<std::string> soundToNowhere() {
     return {"SDL_AUDIO_DRIVER=disk", "SDL_AUDIO_DISK_OUTPUT_FILE=/dev/null"};
+}
+
+std::vector<std::string> noSoundServer(const std::string& dir) {
+    const std::string alsaConfig = dir + "/asound.conf";
+    std::ofstream{alsaConfig};
+    return {"SDL_AUDIO_DRIVER=", "ALSA_CONFIG_PATH=" + alsaConfig, "PULSE_SERVER=unix:" + dir + "/no-pulse-server",
+            "PIPEWIRE_REMOTE=" + dir + "/no-pipewire-server"};
+}
+
+std::vector<std::string> gameWithRedirections(const std::string& redirections) {
+    return {"sh", "-c", "exec \"$0\" " + redirections, gamePath()};
 }
 
 void expectOneLogLine(const std::string& log, const std::string& start) {

@@ -18,6 +18,15 @@ ChildProcess startGame(const std::string& workDir, const std::vector<std::string
 // a sound card, and the system's sound library chats on stderr without one.
 std::vector<std::string> soundToFile(const std::string& path);
 std::vector<std::string> soundToNowhere();
+// No sound server to be found, the system's own included, and no sound card:
+// SDL tries PulseAudio and PipeWire and ends at ALSA, which complains on
+// stderr. ALSA is given a configuration of its own in dir that names no
+// device, so that it does so on any machine.
+std::vector<std::string> noSoundServer(const std::string& dir);
+
+// The game started by a shell that first applies these redirections
+// ("2>&-", "<&- >&-"), which may close the standard streams the game gets.
+std::vector<std::string> gameWithRedirections(const std::string& redirections);
 
 // What a failed start-up leaves on stderr: exactly one line, which starts
 // with start and goes on with SDL's reason.

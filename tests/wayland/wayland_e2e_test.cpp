@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The real binary as a native Wayland client of a headless weston: its
 // window and picture at two sizes, the score going up, the system's quit
-// signals, and the start-up failure without a compositor. Nothing outside
-// weston can type into one of its clients: the keys are played under sway
-// (sway_keys_test.cpp).
+// signals, standard streams closed at the start, and the start-up failure
+// without a compositor. Nothing outside weston can type into one of its
+// clients: the keys are played under sway (sway_keys_test.cpp).
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -61,18 +61,27 @@ class WaylandGameTest : public testing::Test {
     // count framesSwapped() reads.
     void launch(bool countSwaps = false) {
         dir_ = makeGameDir(testName());
-        std::vector<std::string> env = westonClientEnv(weston_);
-        const std::vector<std::string> sound = soundToNowhere();
-        env.insert(env.end(), sound.begin(), sound.end());
+        std::vector<std::string> env;
         std::string preload = QUARMEL_RESIZE_SHIM;
         if (countSwaps) {
             preload += std::string(":") + QUARMEL_FRAME_GAPS;
             env.push_back("QUARMEL_GAPS_OUT=" + dir_ + "/gaps");
         }
-        env.insert(env.end(), {"SDL_VIDEO_DRIVER=wayland", "LD_PRELOAD=" + preload,
+        env.insert(env.end(), {"LD_PRELOAD=" + preload,
                                "QUARMEL_RESIZE_TO=" + std::to_string(kSecondWidth) + "x" +
                                    std::to_string(kSecondHeight)});
-        game_ = startGame(dir_, env);
+        startInGameDir({gamePath()}, env);
+    }
+
+    // argv in dir_, forced onto Wayland; sound to nowhere unless env says
+    // otherwise.
+    void startInGameDir(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+        std::vector<std::string> all = westonClientEnv(weston_);
+        const std::vector<std::string> sound = soundToNowhere();
+        all.insert(all.end(), sound.begin(), sound.end());
+        all.push_back("SDL_VIDEO_DRIVER=wayland");
+        all.insert(all.end(), env.begin(), env.end());
+        game_ = startProgram(argv, dir_, all);
     }
 
     // The probe's count, brought up to date every 16 frames; -1 before the
@@ -205,6 +214,44 @@ INSTANTIATE_TEST_SUITE_P(Signals, WaylandQuitTest,
                          testing::Values(QuitSignal{"SIGTERM", SIGTERM},
                                          QuitSignal{"SIGINT", SIGINT}),
                          [](const testing::TestParamInfo<QuitSignal>& info) {
+                             return info.param.name;
+                         });
+
+// Started with standard streams closed, the game must not write the sound
+// library's complaints into the compositor's socket: it plays on past the
+// opening of its device, and a quit request (nothing can type into a weston
+// client) still ends it with status 0.
+struct ClosedStreams {
+    const char* name;
+    const char* redirections;
+};
+
+void PrintTo(const ClosedStreams& streams, std::ostream* out) {
+    *out << streams.redirections;
+}
+
+class WaylandClosedStreamsTest : public WaylandGameTest,
+                                 public testing::WithParamInterface<ClosedStreams> {};
+
+TEST_P(WaylandClosedStreamsTest, TheGamePlaysAndAQuitRequestEndsItWithStatusZero) {
+    dir_ = makeGameDir(testName());
+    startInGameDir(gameWithRedirections(GetParam().redirections), noSoundServer(dir_));
+    int score = 0;
+    ASSERT_GT(gameAt("running", 900, 700, 1, score).width, 0);
+    int later = 0;
+    ASSERT_GT(gameAt("later", 900, 700, score + 10, later).width, 0)
+        << "the score stopped at " << score;
+    ASSERT_EQ(kill(game_.pid, SIGTERM), 0);
+    EXPECT_EQ(waitForExit(game_, kExitTimeout), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Redirections, WaylandClosedStreamsTest,
+                         testing::Values(ClosedStreams{"stdin", "<&-"},
+                                         ClosedStreams{"stdout", ">&-"},
+                                         ClosedStreams{"stderr", "2>&-"},
+                                         ClosedStreams{"stdoutAndStderr", ">&- 2>&-"},
+                                         ClosedStreams{"all", "<&- >&- 2>&-"}),
+                         [](const testing::TestParamInfo<ClosedStreams>& info) {
                              return info.param.name;
                          });
 
