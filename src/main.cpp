@@ -9,12 +9,14 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "audio/cues.h"
 #include "audio/sound_backend.h"
 #include "audio/sound_files.h"
 #include "command_line.h"
+#include "display_connection.h"
 #include "core/game_state.h"
 #include "frame_loop.h"
 #include "render/icon_image.h"
@@ -95,6 +97,7 @@ int main(int argc, char** argv) {
     // The desktop's mixer and window list then show the game by name.
     SDL_SetAppMetadata(kGameName, kGameVersion, kGameId);
     SDL_SetAppMetadataProperty(SDL_PROP_APP_METADATA_TYPE_STRING, "game");
+    holdBackSdlDisplayLossLine();
     if (!SDL_Init(SDL_INIT_VIDEO)) {
         reportStartupFailure("SDL_Init");
         return 1;
@@ -138,6 +141,8 @@ int main(int argc, char** argv) {
     while (state.running) {
         runFrame(state, window, windowRequests);
     }
+    // A lost Wayland display ends the loop with an ordinary quit.
+    const int displayError = displayConnectionError();
 
     SDL_GL_DestroyContext(context);
     SDL_DestroyWindow(window);
@@ -146,6 +151,10 @@ int main(int argc, char** argv) {
     // it; the process's end takes it instead.
     if (closeSoundDeviceLetsSdlQuit()) {
         SDL_Quit();
+    }
+    if (displayError != 0) {
+        SDL_Log("Display connection lost: %s", std::strerror(displayError));
+        return 1;
     }
     return 0;
 }

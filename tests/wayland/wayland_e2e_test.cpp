@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The real binary as a native Wayland client of a headless weston: its
 // window and picture at two sizes, the score going up, the system's quit
-// signals, standard streams closed at the start, and the start-up failure
-// without a compositor. Nothing outside weston can type into one of its
-// clients: the keys are played under sway (sway_keys_test.cpp).
+// signals, the compositor lost mid-game, standard streams closed at the
+// start, and the start-up failure without a compositor. Nothing outside
+// weston can type into one of its clients: the keys are played under sway
+// (sway_keys_test.cpp).
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -213,6 +214,27 @@ TEST_P(WaylandQuitTest, EndsTheGameWithStatusZeroAndNothingLogged) {
 INSTANTIATE_TEST_SUITE_P(Signals, WaylandQuitTest,
                          testing::Values(QuitSignal{"SIGTERM", SIGTERM},
                                          QuitSignal{"SIGINT", SIGINT}),
+                         [](const testing::TestParamInfo<QuitSignal>& info) {
+                             return info.param.name;
+                         });
+
+// The compositor gone mid-game, killed or told to end: the game cannot go
+// on, and that is a failure, said in one line, not a quit.
+class WaylandDisplayLossTest : public WaylandGameTest,
+                               public testing::WithParamInterface<QuitSignal> {};
+
+TEST_P(WaylandDisplayLossTest, EndsTheGameWithStatusOneAndOneLineSayingSo) {
+    launch();
+    int score = 0;
+    ASSERT_GT(gameAt("running", 900, 700, 1, score).width, 0);
+    ASSERT_EQ(kill(weston_.process.pid, GetParam().number), 0);
+    EXPECT_EQ(waitForExit(game_, kExitTimeout), 1);
+    expectOneLogLine(readFile(game_.stderrPath), "Display connection lost: ");
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositor, WaylandDisplayLossTest,
+                         testing::Values(QuitSignal{"SIGKILL", SIGKILL},
+                                         QuitSignal{"SIGTERM", SIGTERM}),
                          [](const testing::TestParamInfo<QuitSignal>& info) {
                              return info.param.name;
                          });
