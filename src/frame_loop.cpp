@@ -51,19 +51,19 @@ void handleKeyPress(GameState& state, SDL_Keycode key) {
 }  // namespace
 
 void followFullscreen(const GameState& state, SDL_Window* window, WindowRequests& requests) {
-    const bool asked = requests.fullscreenAsked;
-    const bool actual = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
     // On X11 a request made while the last one is unanswered first waits up
     // to 100 ms for the window manager, and without one it waits every time:
     // so one request at a time, and the next only once the window shows the
     // answer. A press in between only changes what the next request asks.
-    if (asked != actual || state.fullscreen == actual) {
+    if (state.fullscreen == requests.fullscreenAsked || requests.answerPending) {
         return;
     }
+    const bool actual = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
     requests.fullscreenAsked = state.fullscreen;
-    if (!SDL_SetWindowFullscreen(window, state.fullscreen)) {
-        requests.fullscreenAsked = actual;  // refused at once: no answer will come
-    }
+    // A window already in that state announces nothing, and a refused
+    // request has no answer coming: neither is waited for.
+    requests.answerPending =
+        SDL_SetWindowFullscreen(window, state.fullscreen) && state.fullscreen != actual;
 }
 
 void keepWithinMaximumSize(SDL_Window* window) {
@@ -88,7 +88,7 @@ void handleEvents(GameState& state, WindowRequests& requests) {
                    event.type == SDL_EVENT_WINDOW_LEAVE_FULLSCREEN) {
             // An answer, or the window manager's own doing: either way the
             // window is free for the next request.
-            requests.fullscreenAsked = event.type == SDL_EVENT_WINDOW_ENTER_FULLSCREEN;
+            requests.answerPending = false;
         } else if (event.type == SDL_EVENT_KEY_DOWN) {
             handleKeyPress(state, event.key.key);
         }

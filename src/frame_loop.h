@@ -12,20 +12,25 @@ struct SDL_Window;
 // renderbuffer and viewport it reports, and beyond any display made so far.
 constexpr int kMaxWindowSide = 16384;
 
-// What the game has asked of the window and not yet seen answered, held
-// beside the window for the whole run.
+// What the game has asked of the window, held beside the window for the
+// whole run.
 struct WindowRequests {
-    // The full-screen state last asked for, or last announced by the window:
-    // it differs from the window's own state only while a request is unanswered.
+    // The full-screen state last asked for. Only F11 changes what is wanted:
+    // what the window manager or compositor does to the window on its own is
+    // left as it is.
     bool fullscreenAsked = false;
+    // From a request that changes the window until the window announces a
+    // full-screen change, its answer or its manager's own doing.
+    bool answerPending = false;
 };
 
 // The events phase: drains every pending event, acts on the command keys and
 // notes the window's full-screen answers.
 void handleEvents(GameState& state, WindowRequests& requests);
 
-// After the events: asks the window, at most once, to follow
-// state.fullscreen, and never while it has not answered the last request.
+// After the events: asks the window, at most once, for state.fullscreen when
+// that is not what was last asked for, and never while it has not answered
+// the last request.
 void followFullscreen(const GameState& state, SDL_Window* window, WindowRequests& requests);
 
 // Before drawing: a window grown past kMaxWindowSide is asked back.

@@ -83,24 +83,84 @@ TEST(WindowRequests, NoNewRequestUntilTheWindowAnswersTheLastOne) {
     ASSERT_NE(window, nullptr) << SDL_GetError();
     GameState state;
     state.fullscreen = true;
-    // Asked for full screen, and the windowed window has not said so yet.
+    // Asked to leave full screen: the window has left, and its news of that
+    // is still on the way when F11 asks for full screen again.
     WindowRequests requests;
-    requests.fullscreenAsked = true;
+    requests.fullscreenAsked = false;
+    requests.answerPending = true;
 
     followFullscreen(state, window, requests);
     SDL_PumpEvents();
     EXPECT_FALSE(windowFullscreen(window)) << "asked again before the answer";
-    EXPECT_TRUE(requests.fullscreenAsked);
+    EXPECT_FALSE(requests.fullscreenAsked);
 
-    // The answer: the window stays windowed. Now the next request goes out.
+    // The answer. Now the next request goes out.
     pushWindowEvent(window, SDL_EVENT_WINDOW_LEAVE_FULLSCREEN);
     handleEvents(state, requests);
-    EXPECT_FALSE(requests.fullscreenAsked);
+    EXPECT_FALSE(requests.answerPending);
     followFullscreen(state, window, requests);
     SDL_PumpEvents();
     EXPECT_TRUE(windowFullscreen(window));
     EXPECT_TRUE(requests.fullscreenAsked);
 
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+}
+
+// The window manager or compositor changes full screen on its own, here as
+// SDL would tell of it: the game leaves the window so, asking nothing until
+// the next F11. That press asks for the state the game then wants even where
+// the window already has it, and waits for no answer, so the press after it
+// acts at once.
+TEST(WindowRequests, WhatTheWindowDoesOnItsOwnIsLeftUntilTheNextPress) {
+    ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
+    SDL_Window* window =
+        SDL_CreateWindow("Quarmel Dodge", 900, 700, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    ASSERT_NE(context, nullptr) << SDL_GetError();
+    GameState state;
+    state.lastCounter = SDL_GetPerformanceCounter();
+    state.counterFrequency = static_cast<float>(SDL_GetPerformanceFrequency());
+    WindowRequests requests;
+    const auto frames = [&](int presses, int count) {
+        for (int i = 0; i < presses; ++i) {
+            pushF11();
+        }
+        for (int i = 0; i < count; ++i) {
+            runFrame(state, window, requests);
+            SDL_PumpEvents();
+        }
+    };
+
+    struct Change {
+        const char* name;
+        bool fullscreenBefore;  // as F11 left it
+        bool byTheWindow;       // what the window then does on its own
+    };
+    const Change changes[] = {{"taken out of full screen", true, false},
+                              {"made full screen", false, true}};
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        if (state.fullscreen != change.fullscreenBefore) {
+            frames(1, 3);
+        }
+        ASSERT_EQ(windowFullscreen(window), change.fullscreenBefore);
+
+        ASSERT_TRUE(SDL_SetWindowFullscreen(window, change.byTheWindow));
+        frames(0, 3);
+        EXPECT_EQ(windowFullscreen(window), change.byTheWindow) << "asked back by the game";
+        EXPECT_EQ(state.fullscreen, change.fullscreenBefore);
+
+        frames(1, 3);  // asks for what the window already is
+        EXPECT_EQ(state.fullscreen, change.byTheWindow);
+        EXPECT_EQ(windowFullscreen(window), change.byTheWindow);
+        frames(1, 1);
+        EXPECT_EQ(windowFullscreen(window), change.fullscreenBefore)
+            << "the press after it did not act at once";
+    }
+
+    SDL_GL_DestroyContext(context);
     SDL_DestroyWindow(window);
     SDL_Quit();
 }

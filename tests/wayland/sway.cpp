@@ -226,6 +226,11 @@ std::optional<SwayWindow> swayWindow(const Sway& sway, pid_t pid) {
     return window;
 }
 
+bool swayCommand(const Sway& sway, const std::string& command) {
+    return runCommand(withToolEnv(sway, "swaymsg -r " + quoted(command) +
+                                            " 2>/dev/null | jq -r '.[0].success'")) == "true\n";
+}
+
 std::optional<Screenshot> swayScreenshot(const Sway& sway) {
     return parsePpm(runCommand(withToolEnv(sway, "grim -t ppm - 2>/dev/null")));
 }

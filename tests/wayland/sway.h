@@ -47,6 +47,10 @@ struct SwayWindow {
 };
 std::optional<SwayWindow> swayWindow(const Sway& sway, pid_t pid);
 
+// A command to sway, as swaymsg gives it ("[pid=12] fullscreen disable");
+// true when sway says it did it.
+bool swayCommand(const Sway& sway, const std::string& command);
+
 // The whole output; nothing when grim failed.
 std::optional<Screenshot> swayScreenshot(const Sway& sway);
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The real binary played as a native Wayland client under sway: held keys
 // walk the figure, M and R act on the status line, a held M repeats, F11
-// takes the window to full screen and back, B is heard and Escape quits.
+// takes the window to full screen and back (and leaves it windowed when sway
+// ends its full screen), B is heard and Escape quits.
 // Keys come from a virtual keyboard, so they travel SDL's Wayland keyboard
 // path with xkbcommon and SDL's own key repeat, not the X server's.
 #include <gtest/gtest.h>
@@ -401,6 +402,47 @@ TEST_F(SwayGameTest, F11TakesTheWindowToFullScreenAndBackAndThePictureFollows) {
     expectWindow("full-screen", true, kOutputWidth, kOutputHeight);
     typeKeys(sway_, {"-k", "F11"});
     expectWindow("windowed-again", false, kWindowWidth, kWindowHeight);
+}
+
+// sway takes the window out of full screen on its own: the game asks only
+// when F11 is pressed, so it leaves it windowed. It still holds itself full
+// screen, so the next F11 asks for the windowed window it already has, and
+// the one after that for full screen again.
+TEST_F(SwayGameTest, FullScreenEndedByTheCompositorIsNotAskedForAgain) {
+    ASSERT_NO_FATAL_FAILURE(launch());
+    const auto becomes = [&](bool fullscreen) {
+        return waitUntil(
+            [&] {
+                const std::optional<SwayWindow> now = window();
+                return now && now->fullscreen == fullscreen;
+            },
+            kKeyTimeout);
+    };
+    // Windowed all along, looked at every few frames for a while.
+    const auto staysWindowed = [&] {
+        const auto end = Clock::now() + kMoment * 2;
+        while (Clock::now() < end) {
+            const std::optional<SwayWindow> now = window();
+            if (!now || now->fullscreen) {
+                return false;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return true;
+    };
+
+    typeKeys(sway_, {"-k", "F11"});
+    ASSERT_TRUE(becomes(true)) << "F11 did not take the window to full screen";
+    ASSERT_TRUE(swayCommand(sway_, "[pid=" + std::to_string(run_.pid) + "] fullscreen disable"));
+    // sway's own state changes with the command: from the first look on the
+    // window is windowed, unless the game has asked again.
+    EXPECT_TRUE(staysWindowed()) << "the game asked for full screen again by itself";
+    typeKeys(sway_, {"-k", "F11"});
+    EXPECT_TRUE(staysWindowed()) << "the first F11 after sway's change asked for full screen";
+    typeKeys(sway_, {"-k", "F11"});
+    EXPECT_TRUE(becomes(true)) << "the second F11 did not take the window to full screen";
+    typeKeys(sway_, {"-k", "Escape"});
+    EXPECT_EQ(waitForExit(run_, kExitTimeout), 0);
 }
 
 TEST_F(SwayGameTest, EscapeEndsTheGameWithStatusZeroAndNothingLogged) {
