@@ -16,8 +16,8 @@
 #include "audio/sound_backend.h"
 #include "audio/sound_files.h"
 #include "command_line.h"
-#include "display_connection.h"
 #include "core/game_state.h"
+#include "display_connection.h"
 #include "frame_loop.h"
 #include "render/icon_image.h"
 

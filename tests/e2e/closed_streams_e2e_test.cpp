@@ -30,10 +30,8 @@ void PrintTo(const ClosedStreams& streams, std::ostream* out) {
 }
 
 const ClosedStreams kClosedStreams[] = {
-    {"stdin", "<&-", true},
-    {"stdout", ">&-", true},
-    {"stderr", "2>&-", false},
-    {"stdoutAndStderr", ">&- 2>&-", false},
+    {"stdin", "<&-", true},         {"stdout", ">&-", true},
+    {"stderr", "2>&-", false},      {"stdoutAndStderr", ">&- 2>&-", false},
     {"all", "<&- >&- 2>&-", false},
 };
 

@@ -31,7 +31,8 @@ std::vector<std::string> soundToNowhere() {
 std::vector<std::string> noSoundServer(const std::string& dir) {
     const std::string alsaConfig = dir + "/asound.conf";
     std::ofstream{alsaConfig};
-    return {"SDL_AUDIO_DRIVER=", "ALSA_CONFIG_PATH=" + alsaConfig, "PULSE_SERVER=unix:" + dir + "/no-pulse-server",
+    return {"SDL_AUDIO_DRIVER=", "ALSA_CONFIG_PATH=" + alsaConfig,
+            "PULSE_SERVER=unix:" + dir + "/no-pulse-server",
             "PIPEWIRE_REMOTE=" + dir + "/no-pipewire-server"};
 }
 

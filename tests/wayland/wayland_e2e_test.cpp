@@ -68,9 +68,9 @@ class WaylandGameTest : public testing::Test {
             preload += std::string(":") + QUARMEL_FRAME_GAPS;
             env.push_back("QUARMEL_GAPS_OUT=" + dir_ + "/gaps");
         }
-        env.insert(env.end(), {"LD_PRELOAD=" + preload,
-                               "QUARMEL_RESIZE_TO=" + std::to_string(kSecondWidth) + "x" +
-                                   std::to_string(kSecondHeight)});
+        env.insert(env.end(),
+                   {"LD_PRELOAD=" + preload, "QUARMEL_RESIZE_TO=" + std::to_string(kSecondWidth) +
+                                                 "x" + std::to_string(kSecondHeight)});
         startInGameDir({gamePath()}, env);
     }
 
@@ -267,15 +267,12 @@ TEST_P(WaylandClosedStreamsTest, TheGamePlaysAndAQuitRequestEndsItWithStatusZero
     EXPECT_EQ(waitForExit(game_, kExitTimeout), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Redirections, WaylandClosedStreamsTest,
-                         testing::Values(ClosedStreams{"stdin", "<&-"},
-                                         ClosedStreams{"stdout", ">&-"},
-                                         ClosedStreams{"stderr", "2>&-"},
-                                         ClosedStreams{"stdoutAndStderr", ">&- 2>&-"},
-                                         ClosedStreams{"all", "<&- >&- 2>&-"}),
-                         [](const testing::TestParamInfo<ClosedStreams>& info) {
-                             return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Redirections, WaylandClosedStreamsTest,
+    testing::Values(ClosedStreams{"stdin", "<&-"}, ClosedStreams{"stdout", ">&-"},
+                    ClosedStreams{"stderr", "2>&-"}, ClosedStreams{"stdoutAndStderr", ">&- 2>&-"},
+                    ClosedStreams{"all", "<&- >&- 2>&-"}),
+    [](const testing::TestParamInfo<ClosedStreams>& info) { return info.param.name; });
 
 // Wayland forced where there is none: one line, status 1.
 struct NoCompositor {
