@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // F11 against a real window: however many presses a frame holds, the window
-// is asked once, after the events, to follow the state they leave.
+// is asked once, after the events, for the state they leave; one request at
+// a time; and what the window does on its own is left until the next press.
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
@@ -31,13 +32,32 @@ bool windowFullscreen(SDL_Window* window) {
     return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
-TEST(WindowRequests, TheWindowFollowsTheLastPressOfEachFrameOnce) {
-    ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
-    SDL_Window* window =
-        SDL_CreateWindow("Quarmel Dodge", 900, 700, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
-    ASSERT_NE(window, nullptr) << SDL_GetError();
-    SDL_GLContext context = SDL_GL_CreateContext(window);
-    ASSERT_NE(context, nullptr) << SDL_GetError();
+// A real window with its OpenGL context, as the game has, for each case.
+class WindowRequestsTest : public testing::Test {
+   protected:
+    void SetUp() override {
+        ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
+        window =
+            SDL_CreateWindow("Quarmel Dodge", 900, 700, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        context = SDL_GL_CreateContext(window);
+        ASSERT_NE(context, nullptr) << SDL_GetError();
+    }
+    void TearDown() override {
+        if (context != nullptr) {
+            SDL_GL_DestroyContext(context);
+        }
+        if (window != nullptr) {
+            SDL_DestroyWindow(window);
+        }
+        SDL_Quit();
+    }
+
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+};
+
+TEST_F(WindowRequestsTest, TheWindowFollowsTheLastPressOfEachFrameOnce) {
     SDL_AddEventWatch(countFullscreenChanges, nullptr);
     GameState state;
     state.lastCounter = SDL_GetPerformanceCounter();
@@ -64,9 +84,6 @@ TEST(WindowRequests, TheWindowFollowsTheLastPressOfEachFrameOnce) {
     }
 
     SDL_RemoveEventWatch(countFullscreenChanges, nullptr);
-    SDL_GL_DestroyContext(context);
-    SDL_DestroyWindow(window);
-    SDL_Quit();
 }
 
 void pushWindowEvent(SDL_Window* window, SDL_EventType type) {
@@ -76,11 +93,7 @@ void pushWindowEvent(SDL_Window* window, SDL_EventType type) {
     ASSERT_TRUE(SDL_PushEvent(&event));
 }
 
-TEST(WindowRequests, NoNewRequestUntilTheWindowAnswersTheLastOne) {
-    ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
-    SDL_Window* window =
-        SDL_CreateWindow("Quarmel Dodge", 900, 700, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
-    ASSERT_NE(window, nullptr) << SDL_GetError();
+TEST_F(WindowRequestsTest, NoNewRequestUntilTheWindowAnswersTheLastOne) {
     GameState state;
     state.fullscreen = true;
     // Asked to leave full screen: the window has left, and its news of that
@@ -102,9 +115,6 @@ TEST(WindowRequests, NoNewRequestUntilTheWindowAnswersTheLastOne) {
     SDL_PumpEvents();
     EXPECT_TRUE(windowFullscreen(window));
     EXPECT_TRUE(requests.fullscreenAsked);
-
-    SDL_DestroyWindow(window);
-    SDL_Quit();
 }
 
 // The window manager or compositor changes full screen on its own, here as
@@ -112,13 +122,7 @@ TEST(WindowRequests, NoNewRequestUntilTheWindowAnswersTheLastOne) {
 // the next F11. That press asks for the state the game then wants even where
 // the window already has it, and waits for no answer, so the press after it
 // acts at once.
-TEST(WindowRequests, WhatTheWindowDoesOnItsOwnIsLeftUntilTheNextPress) {
-    ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
-    SDL_Window* window =
-        SDL_CreateWindow("Quarmel Dodge", 900, 700, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
-    ASSERT_NE(window, nullptr) << SDL_GetError();
-    SDL_GLContext context = SDL_GL_CreateContext(window);
-    ASSERT_NE(context, nullptr) << SDL_GetError();
+TEST_F(WindowRequestsTest, WhatTheWindowDoesOnItsOwnIsLeftUntilTheNextPress) {
     GameState state;
     state.lastCounter = SDL_GetPerformanceCounter();
     state.counterFrequency = static_cast<float>(SDL_GetPerformanceFrequency());
@@ -159,10 +163,6 @@ TEST(WindowRequests, WhatTheWindowDoesOnItsOwnIsLeftUntilTheNextPress) {
         EXPECT_EQ(windowFullscreen(window), change.fullscreenBefore)
             << "the press after it did not act at once";
     }
-
-    SDL_GL_DestroyContext(context);
-    SDL_DestroyWindow(window);
-    SDL_Quit();
 }
 
 }  // namespace
