@@ -17,9 +17,9 @@ sdl3_env --web
 cd "$root"
 tree() { scripts/web_tree.sh run "$@"; }
 
-if [ ! -f build-web/build.ninja ]; then
-    tree env SDL3_WEB_PREFIX="$SDL3_WEB_PREFIX" cmake --preset web >/dev/null
-fi
+# Configured every time, so that a web SDL3 built anew by the bootstrap is
+# the one linked.
+tree env SDL3_WEB_PREFIX="$SDL3_WEB_PREFIX" cmake --preset web >/dev/null
 if [ "${1:-}" = build ]; then
     if [ "${2:-}" = --test ]; then
         tree cmake --build --preset web >&2
