@@ -4,11 +4,6 @@
 // is silence without a word. Each file is decoded once, as the first device
 // opens; a lost device is opened again.
 #include <SDL3/SDL.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -91,46 +86,9 @@ SoundOpener& soundOpener() {
     return opener;
 }
 
-// The file's bytes, or nothing: opened once and without blocking (a FIFO or
-// a device then cannot hold us up), checked on the opened descriptor, so a
-// swap of the path between the check and the read changes nothing.
-std::vector<std::uint8_t> readCueFile(const char* path) {
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        return {};
-    }
-    std::vector<std::uint8_t> bytes;
-    struct stat info {};
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
-        static_cast<std::uint64_t>(info.st_size) <= kMaxCueFileBytes) {
-        // One byte more than the cap: a file that grew since fstat is refused.
-        bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
-        std::size_t got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
-            if (n > 0) {
-                got += static_cast<std::size_t>(n);
-            } else if (n == 0) {
-                break;
-            } else if (errno != EINTR) {
-                got = bytes.size();  // an error: refused below
-                break;
-            }
-        }
-        bytes.resize(got > kMaxCueFileBytes || got > static_cast<std::size_t>(info.st_size) ? 0
-                                                                                            : got);
-    }
-    close(fd);
-    return bytes;
-}
-
 std::vector<std::uint8_t> decodeCue(const char* name) {
-    const CuePath found = findCuePath(name);
-    if (found.empty()) {
-        return {};
-    }
-    const std::vector<std::uint8_t> bytes = readCueFile(found.c_str());
-    return decodeCueBytes(bytes.data(), bytes.size());
+    const FoundCue found = findCue(name);
+    return decodeCueBytes(found.bytes.data(), found.bytes.size());
 }
 
 void markLost(SoundJob& job) {

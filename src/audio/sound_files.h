@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Where the cue files are looked for, and whether they are there.
+// Where the cue files are looked for, and whether they hold a cue.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,27 @@ using CuePath = std::string;
 // from bin/. Nothing is compiled in, so a copy works wherever it is put.
 std::vector<CuePath> cuePathCandidates(CueName name);
 
-// The first candidate that exists and is not a directory, or "" when there
-// is none: each cue is looked up on its own.
-CuePath findCuePath(CueName name);
+// The file's bytes, or nothing when it is no regular file, is bigger than
+// any cue or cannot be read. Opened once and without blocking, so a FIFO or
+// a device cannot hold the game up.
+std::vector<std::uint8_t> readCueFile(const CuePath& path);
 
-// Whether the cue's file is found at all; what it holds is not looked at.
+// A cue's file as it was found: where, and what it held then.
+struct FoundCue {
+    CuePath path;                     // "" when no place holds a cue
+    std::vector<std::uint8_t> bytes;  // a WAV whose layout checked out
+};
+
+// The first candidate whose bytes pass the decoder's layout check: a file
+// that is missing, special, over-large or no WAV gives way to the next
+// place, so a broken copy in the working directory cannot hide a good one.
+// Each cue is looked up on its own.
+FoundCue findCue(CueName name);
+
+// Whether any place holds a file that passes that check.
 bool soundFilePresent(CueName name);
+
+#ifdef _WIN32
+// The path as the system resolves it, absolute; "" when it cannot.
+CuePath fullCuePath(const CuePath& path);
+#endif

@@ -6,21 +6,78 @@
 
 #include <mmsystem.h>
 
+#include <cstdint>
+#include <cwchar>
+#include <utility>
+#include <vector>
+
 #include "audio/sound_backend.h"
 #include "audio/sound_files.h"
 
-// The player opens the device itself, at every start.
-void startOpeningSoundDevice() {}
+namespace {
+
+// The longest full path the player opens: MAX_PATH with its terminator. A
+// longer one is silence, wherever the folder was unpacked.
+constexpr std::size_t kMaxPlayerPathChars = MAX_PATH - 1;
+
+struct LookedUpCue {
+    CueName name;
+    CuePath path;  // "" when no place holds a cue
+    // The file as read at start, played from memory only where its path is
+    // too long for the player.
+    std::vector<std::uint8_t> image;
+    bool fromMemory = false;
+};
+
+struct LookedUpCues {
+    bool done = false;
+    LookedUpCue bounce{kBounceFile, {}, {}};
+    LookedUpCue hit{kHitFile, {}, {}};
+};
+
+void lookUp(LookedUpCue& cue) {
+    FoundCue found = findCue(cue.name);
+    cue.path = found.path;
+    cue.fromMemory = !found.path.empty() && fullCuePath(found.path).size() > kMaxPlayerPathChars;
+    if (cue.fromMemory) {
+        cue.image = std::move(found.bytes);
+    }
+}
+
+// Looked up once, at start. Never torn down: the player reads an image
+// asynchronously, up to the process's very end.
+LookedUpCues& lookedUpCues() {
+    static LookedUpCues& cues = *new LookedUpCues;
+    if (!cues.done) {
+        lookUp(cues.bounce);
+        lookUp(cues.hit);
+        cues.done = true;
+    }
+    return cues;
+}
+
+}  // namespace
+
+// The player opens the device itself, at every start; only the files are
+// looked up here.
+void startOpeningSoundDevice() {
+    lookedUpCues();
+}
 
 bool closeSoundDeviceLetsSdlQuit() {
     return true;
 }
 
-// Looked up at every start, as the player itself opens the file at every
-// start; a file found nowhere is handed on as named, and gives silence.
+// A file found nowhere is handed on as named, and gives silence.
 void playCue(CueName name) {
-    const CuePath found = findCuePath(name);
-    PlaySoundW(found.empty() ? name : found.c_str(), nullptr,
+    LookedUpCues& cues = lookedUpCues();
+    const LookedUpCue& cue = std::wcscmp(name, kHitFile) == 0 ? cues.hit : cues.bounce;
+    if (cue.fromMemory) {
+        PlaySoundW(reinterpret_cast<LPCWSTR>(cue.image.data()), nullptr,
+                   SND_MEMORY | SND_NODEFAULT | SND_ASYNC);
+        return;
+    }
+    PlaySoundW(cue.path.empty() ? name : cue.path.c_str(), nullptr,
                SND_FILENAME | SND_NODEFAULT | SND_ASYNC);
 }
 

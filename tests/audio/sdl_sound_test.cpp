@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -48,7 +49,18 @@ constexpr int kCueRate = 44100;
 constexpr std::chrono::seconds kPlayTimeout{5};
 
 // What can stand where the game looks for a cue file.
-enum class Content { Cue, Nothing, Directory, Empty, Garbage, TruncatedHeader, OverLarge, TooLong };
+enum class Content {
+    Cue,
+    Nothing,
+    Directory,
+    Empty,
+    Garbage,
+    TruncatedHeader,
+    OverLarge,
+    TooLong,
+    Fifo,
+    RandomDevice
+};
 
 struct DeviceLayout {
     int channels = 0;
@@ -125,6 +137,14 @@ void place(Content content, const fs::path& at, const fs::path& cue) {
             // stands between it and the speaker.
             fs::copy_file(cue, at, ec);
             fs::resize_file(at, kCueFileBound + 1, ec);
+            break;
+        case Content::Fifo:
+            if (mkfifo(at.c_str(), 0600) != 0) {
+                ec = std::error_code(errno, std::generic_category());
+            }
+            break;
+        case Content::RandomDevice:
+            fs::create_symlink("/dev/urandom", at, ec);
             break;
     }
     ASSERT_FALSE(ec) << at << ": " << ec.message();
@@ -345,7 +365,9 @@ class SdlSoundTest : public testing::Test {
     DeviceLayout layout_;
 };
 
-TEST_F(SdlSoundTest, PresenceLooksOnlyAtExistence) {
+// Present means a file whose layout checks out as a WAV; what it sounds like
+// is the decoder's business.
+TEST_F(SdlSoundTest, PresenceNeedsAFileWithAWavsLayout) {
     struct Case {
         const char* name;
         Content content;
@@ -353,17 +375,27 @@ TEST_F(SdlSoundTest, PresenceLooksOnlyAtExistence) {
     };
     const Case cases[] = {
         {"the cue file", Content::Cue, true},
+        {"a valid WAV too long to play", Content::TooLong, true},
         {"nothing", Content::Nothing, false},
         {"a directory of that name", Content::Directory, false},
-        {"an empty file", Content::Empty, true},
-        {"garbage bytes", Content::Garbage, true},
-        {"an over-large file", Content::OverLarge, true},
+        {"an empty file", Content::Empty, false},
+        {"garbage bytes", Content::Garbage, false},
+        {"a truncated header", Content::TruncatedHeader, false},
+        {"an over-large file", Content::OverLarge, false},
+        {"a FIFO nobody writes", Content::Fifo, false},
+        {"a symlink to /dev/urandom", Content::RandomDevice, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        placeBoth(c.content);
+        ASSERT_NO_FATAL_FAILURE(placeBoth(c.content));
         EXPECT_EQ(soundFilePresent(kBounceFile), c.present);
         EXPECT_EQ(soundFilePresent(kHitFile), c.present);
+        const FoundCue found = findCue(kBounceFile);
+        EXPECT_EQ(found.path.empty(), !c.present) << found.path;
+        if (c.present) {
+            EXPECT_EQ(found.path, kBounceFile);
+            EXPECT_EQ(std::string(found.bytes.begin(), found.bytes.end()), readBytes(kBounceFile));
+        }
     }
     std::error_code ec;
     fs::remove_all("sounds", ec);
@@ -559,7 +591,7 @@ TEST_F(SdlSoundTest, SpecialFilesAndASwapDuringStartUpNeverHoldTheOpenerUp) {
         placeBoth(Content::Nothing);
         c.make(kBounceFile);
         c.make(kHitFile);
-        EXPECT_TRUE(soundFilePresent(kBounceFile)) << "present, as it exists";
+        EXPECT_FALSE(soundFilePresent(kBounceFile)) << "no cue can be read from it";
         const auto start = std::chrono::steady_clock::now();
         ASSERT_NO_FATAL_FAILURE(openDevice());
         EXPECT_LT(std::chrono::steady_clock::now() - start, kOpenBound);
