@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "command_line.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -23,6 +24,17 @@ constexpr const char* kHelp =
     "  -h, --help           show this help and exit\n"
     "  --version            show the version and exit\n";
 
+// An answer that did not reach its reader (a full disk, a closed pipe's
+// error) is a failure: said on stderr, status 1.
+int finishAnswer() {
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) {
+        return 0;
+    }
+    std::fprintf(stderr, "quarmel-dodge: cannot write to standard output: %s\n",
+                 errno != 0 ? std::strerror(errno) : "write error");
+    return 1;
+}
+
 }  // namespace
 
 CommandLineOutcome handleCommandLine(int argc, char** argv) {
@@ -35,11 +47,11 @@ CommandLineOutcome handleCommandLine(int argc, char** argv) {
     if (argc == 2 && help) {
         std::fputs(kUsage, stdout);
         std::fputs(kHelp, stdout);
-        return {false, 0};
+        return {false, finishAnswer()};
     }
     if (argc == 2 && version) {
         std::printf("%s %s\n", kGameName, kGameVersion);
-        return {false, 0};
+        return {false, finishAnswer()};
     }
     // One option at most: the first one past it is the one not understood.
     const char* unknown = help || version ? argv[2] : option;

@@ -14,5 +14,6 @@ struct CommandLineOutcome {
 };
 
 // --help: usage and keys on stdout, status 0; --version: name and version,
-// status 0; anything else: usage on stderr, status 2.
+// status 0; either of them 1, with a line on stderr, when stdout cannot take
+// the answer; anything else: usage on stderr, status 2.
 CommandLineOutcome handleCommandLine(int argc, char** argv);
