@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -23,19 +25,46 @@
 
 namespace {
 
+#ifdef _WIN32
+// What the player is told, for each start-up step that can fail.
+struct StartupStep {
+    const char* call;
+    const char* forPlayer;
+};
+constexpr StartupStep kStartupSteps[] = {
+    {"SDL_Init", "Quarmel Dodge could not start: it could not set up the display."},
+    {"SDL_CreateWindow",
+     "Quarmel Dodge could not start: it could not open its window. It needs OpenGL, which "
+     "comes with the graphics card's driver; installing or updating that driver may help."},
+    {"SDL_GL_CreateContext",
+     "Quarmel Dodge could not start: it could not draw in its window with OpenGL. Installing "
+     "or updating the graphics card's driver may help."},
+};
+
+const char* forPlayer(const char* call) {
+    for (const StartupStep& step : kStartupSteps) {
+        if (SDL_strcmp(step.call, call) == 0) {
+            return step.forPlayer;
+        }
+    }
+    return "Quarmel Dodge could not start.";
+}
+#endif
+
 // The one line a failed start-up leaves: what failed, and SDL's reason.
 void reportStartupFailure(const char* call) {
 #ifdef _WIN32
-    // A GUI program has no console to show the line in: the player sees the
-    // same text in a message box.
+    // A GUI program has no console to show the line in: the player reads why
+    // in a message box, with SDL's own words below for whoever helps. They
+    // are kept first, as showing the box may set an error of its own.
+    char* reason = SDL_strdup(SDL_GetError());
+    SDL_Log("%s failed: %s", call, reason != nullptr ? reason : "");
     char* text = nullptr;
-    if (SDL_asprintf(&text, "%s failed: %s", call, SDL_GetError()) < 0) {
-        SDL_Log("%s failed: %s", call, SDL_GetError());
-        return;
+    if (reason != nullptr && SDL_asprintf(&text, "%s\n\nDetails: %s", forPlayer(call), reason) >= 0) {
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quarmel Dodge", text, nullptr);
+        SDL_free(text);
     }
-    SDL_Log("%s", text);
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quarmel Dodge", text, nullptr);
-    SDL_free(text);
+    SDL_free(reason);
 #else
     SDL_Log("%s failed: %s", call, SDL_GetError());
 #endif
@@ -64,6 +93,50 @@ void skipUnreachableWayland() {
     }
 }
 #endif
+
+struct OpeningSize {
+    int width;
+    int height;
+};
+
+#ifdef _WIN32
+// Room for the title bar and the borders around the window's inside, at 100%.
+constexpr float kFrameAllowanceWidth = 16.0f;
+constexpr float kFrameAllowanceHeight = 40.0f;
+#endif
+
+// The view's 900 by 700. Windows hands a program that is DPI-aware (our
+// manifest says so) physical pixels, so there it is that times the display's
+// scale, to look as big at 200% as at 100%; never more than the display's
+// work area holds, frame and all, in the same shape. SDL centres a new window
+// on the primary display, so that is the display asked. Elsewhere the
+// desktop scales windows itself.
+OpeningSize openingWindowSize() {
+    const OpeningSize view{static_cast<int>(kViewWidth), static_cast<int>(kViewHeight)};
+#ifdef _WIN32
+    const SDL_DisplayID display = SDL_GetPrimaryDisplay();
+    const float scale = SDL_GetDisplayContentScale(display);
+    if (!(scale > 0.0f) || scale == 1.0f) {
+        return view;
+    }
+    float factor = scale;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(display, &usable)) {
+        const float fitsWidth =
+            (static_cast<float>(usable.w) - kFrameAllowanceWidth * scale) / kViewWidth;
+        const float fitsHeight =
+            (static_cast<float>(usable.h) - kFrameAllowanceHeight * scale) / kViewHeight;
+        factor = std::min({factor, fitsWidth, fitsHeight});
+    }
+    if (!(factor > 0.0f)) {
+        return view;
+    }
+    return {static_cast<int>(std::lround(kViewWidth * factor)),
+            static_cast<int>(std::lround(kViewHeight * factor))};
+#else
+    return view;
+#endif
+}
 
 // Big enough for a task switcher; drawn in a few milliseconds.
 constexpr int kWindowIconSize = 64;
@@ -106,9 +179,9 @@ int main(int argc, char** argv) {
     const bool hitFilePresent = soundFilePresent(kHitFile);
 
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_Window* window =
-        SDL_CreateWindow("Quarmel Dodge", static_cast<int>(kViewWidth),
-                         static_cast<int>(kViewHeight), SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+    const OpeningSize opening = openingWindowSize();
+    SDL_Window* window = SDL_CreateWindow("Quarmel Dodge", opening.width, opening.height,
+                                          SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
     if (window == nullptr) {
         reportStartupFailure("SDL_CreateWindow");
         SDL_Quit();
