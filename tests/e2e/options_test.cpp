@@ -18,6 +18,7 @@ struct OptionCase {
     int status;
     std::vector<std::string> inStdout;
     std::vector<std::string> inStderr;
+    bool stdoutFull;  // stdout is /dev/full, where every write fails
 };
 
 void PrintTo(const OptionCase& option, std::ostream* os) {
@@ -31,7 +32,9 @@ TEST_P(OptionTest, AnswersWithoutADisplay) {
     const std::string dir = makeTempDir(std::string("option-") + option.name);
     const std::string status =
         runCommand("cd / && env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR " + gamePath() +
-                   " " + option.arguments + " >'" + dir + "/out' 2>'" + dir + "/err'; echo $?");
+                   " " + option.arguments + " >" +
+                   (option.stdoutFull ? std::string("/dev/full") : "'" + dir + "/out'") + " 2>'" +
+                   dir + "/err'; echo $?");
     EXPECT_EQ(status, std::to_string(option.status) + "\n");
     const std::string out = readFile(dir + "/out");
     const std::string err = readFile(dir + "/err");
@@ -48,16 +51,34 @@ TEST_P(OptionTest, AnswersWithoutADisplay) {
 INSTANTIATE_TEST_SUITE_P(
     Each, OptionTest,
     testing::Values(
-        OptionCase{"version", "--version", 0, {"Quarmel Dodge " QUARMEL_VERSION "\n"}, {}},
+        OptionCase{"version", "--version", 0, {"Quarmel Dodge " QUARMEL_VERSION "\n"}, {}, false},
         OptionCase{"help",
                    "--help",
                    0,
                    {"Usage: quarmel-dodge", "Escape", "F11", "mute", "--version"},
-                   {}},
-        OptionCase{
-            "h", "-h", 0, {"Usage: quarmel-dodge", "Escape", "F11", "mute", "--version"}, {}},
-        OptionCase{"unknown", "--fly", 2, {}, {"'--fly'", "Usage: quarmel-dodge"}},
-        OptionCase{"tooMany", "--version --help", 2, {}, {"Usage: quarmel-dodge"}}),
+                   {},
+                   false},
+        OptionCase{"h",
+                   "-h",
+                   0,
+                   {"Usage: quarmel-dodge", "Escape", "F11", "mute", "--version"},
+                   {},
+                   false},
+        OptionCase{"unknown", "--fly", 2, {}, {"'--fly'", "Usage: quarmel-dodge"}, false},
+        OptionCase{"tooMany", "--version --help", 2, {}, {"Usage: quarmel-dodge"}, false},
+        // An answer lost on a full disk is an error, and stderr says so.
+        OptionCase{"versionOnAFullDisk",
+                   "--version",
+                   1,
+                   {},
+                   {"quarmel-dodge: cannot write to standard output: No space left on device\n"},
+                   true},
+        OptionCase{"helpOnAFullDisk",
+                   "--help",
+                   1,
+                   {},
+                   {"quarmel-dodge: cannot write to standard output: No space left on device\n"},
+                   true}),
     [](const testing::TestParamInfo<OptionCase>& info) { return info.param.name; });
 
 }  // namespace
