@@ -3,8 +3,10 @@
 // player (or a broken machine) meets them.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <ostream>
@@ -156,7 +158,7 @@ class SoundTest : public GameTest {
         if (window_.empty()) {
             return {};
         }
-        waitForStatusLine();
+        lastTitle_ = waitForStatusLine();
         const auto written = [&] {
             std::error_code none;
             const std::uintmax_t size = std::filesystem::file_size(output, none);
@@ -195,7 +197,7 @@ class SoundTest : public GameTest {
     static bool silent(const std::vector<std::int16_t>& played, size_t from, size_t to) {
         return std::all_of(played.begin() + from, played.begin() + to,
                            [](std::int16_t s) { return s == 0; });
-    }
+    }    std::string lastTitle_;  // the status line playedSamples waited for
 };
 
 constexpr size_t kSettle = 400;
@@ -279,5 +281,103 @@ INSTANTIATE_TEST_SUITE_P(Places, SoundLookupTest,
                          [](const testing::TestParamInfo<TwoPlaces>& info) {
                              return info.param.name;
                          });
+
+// What may stand where the game looks for a cue, and passes for no cue.
+enum class BrokenCue { Empty, Fifo, NotAWav, OverLarge, LinkToRandom };
+
+struct BrokenCueCase {
+    const char* name;
+    BrokenCue kind;
+};
+
+void PrintTo(const BrokenCueCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+void placeBrokenCue(BrokenCue kind, const std::string& at, const std::string& goodCue) {
+    std::error_code ec;
+    switch (kind) {
+        case BrokenCue::Empty:
+            std::filesystem::resize_file(at, 0, ec);
+            break;
+        case BrokenCue::Fifo:
+            std::filesystem::remove(at, ec);
+            if (mkfifo(at.c_str(), 0600) != 0) {
+                ec = std::error_code(errno, std::generic_category());
+            }
+            break;
+        case BrokenCue::NotAWav:
+            std::filesystem::remove(at, ec);
+            runCommand("printf 'RIFF-less text, no sound at all\\n' > '" + at + "'");
+            break;
+        case BrokenCue::OverLarge:
+            // A playable cue padded (sparsely) past the 8 MiB bound.
+            std::filesystem::copy_file(goodCue, at, std::filesystem::copy_options::overwrite_existing,
+                                       ec);
+            std::filesystem::resize_file(at, 8 * 1024 * 1024 + 1, ec);
+            break;
+        case BrokenCue::LinkToRandom:
+            std::filesystem::remove(at, ec);
+            std::filesystem::create_symlink("/dev/urandom", at, ec);
+            break;
+    }
+    ASSERT_FALSE(ec) << at << ": " << ec.message();
+}
+
+// The working folder's sounds/ holds the broken kind for both cues; a copy of
+// the game has its own sounds/ beside it, good or broken the same way.
+class BrokenCueTest : public SoundTest, public testing::WithParamInterface<BrokenCueCase> {
+   protected:
+    std::string prepare(const std::string& name, bool brokenBesideTheGame) {
+        const std::string dir = makeGameDir(name + "-work");
+        const std::string gameDir = makeGameDir(name + "-game");
+        gameCopy_ = gameDir + "/quarmel-dodge";
+        std::filesystem::copy_file(gamePath(), gameCopy_);
+        for (const char* cue : {"bounce.wav", "Hit_01.wav"}) {
+            const std::string good = soundsDir() + "/" + cue;
+            placeBrokenCue(GetParam().kind, dir + "/sounds/" + cue, good);
+            if (brokenBesideTheGame) {
+                placeBrokenCue(GetParam().kind, gameDir + "/sounds/" + cue, good);
+            }
+        }
+        return dir;
+    }
+    std::string gameCopy_;
+};
+
+TEST_P(BrokenCueTest, InTheWorkingFolderItGivesWayToTheGoodFileBesideTheGame) {
+    const std::string dir = prepare(std::string("broken-") + GetParam().name, false);
+    if (HasFatalFailure()) {
+        return;
+    }
+    const std::vector<std::int16_t> cue = cueFileSamples("bounce.wav");
+    const std::vector<std::int16_t> played = playedSamples(dir, {"b"}, 300ms, gameCopy_);
+    EXPECT_EQ(lastTitle_.find("MISSING"), std::string::npos) << lastTitle_;
+    ASSERT_GT(played.size(), 44100u / 5);
+    EXPECT_NE(findCue(played, cue, kSettle, cue.size()), std::string::npos)
+        << "the bounce cue was not played in full";
+}
+
+TEST_P(BrokenCueTest, WhereNoPlaceHasAGoodFileTheTitleSaysItIsMissing) {
+    const std::string dir = prepare(std::string("broken-all-") + GetParam().name, true);
+    if (HasFatalFailure()) {
+        return;
+    }
+    const std::vector<std::int16_t> played = playedSamples(dir, {"b h"}, 300ms, gameCopy_);
+    EXPECT_NE(lastTitle_.find(std::string(kKeyHelp) +
+                              "  |  BOUNCE FILE MISSING  |  HIT FILE MISSING"),
+              std::string::npos)
+        << lastTitle_;
+    ASSERT_GT(played.size(), 44100u / 5);
+    EXPECT_TRUE(silent(played, 0, played.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachKind, BrokenCueTest,
+    testing::Values(BrokenCueCase{"empty", BrokenCue::Empty}, BrokenCueCase{"fifo", BrokenCue::Fifo},
+                    BrokenCueCase{"notAWav", BrokenCue::NotAWav},
+                    BrokenCueCase{"overLarge", BrokenCue::OverLarge},
+                    BrokenCueCase{"linkToRandom", BrokenCue::LinkToRandom}),
+    [](const testing::TestParamInfo<BrokenCueCase>& info) { return info.param.name; });
 
 }  // namespace
