@@ -60,7 +60,8 @@ void reportStartupFailure(const char* call) {
     char* reason = SDL_strdup(SDL_GetError());
     SDL_Log("%s failed: %s", call, reason != nullptr ? reason : "");
     char* text = nullptr;
-    if (reason != nullptr && SDL_asprintf(&text, "%s\n\nDetails: %s", forPlayer(call), reason) >= 0) {
+    if (reason != nullptr &&
+        SDL_asprintf(&text, "%s\n\nDetails: %s", forPlayer(call), reason) >= 0) {
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quarmel Dodge", text, nullptr);
         SDL_free(text);
     }

@@ -197,7 +197,8 @@ class SoundTest : public GameTest {
     static bool silent(const std::vector<std::int16_t>& played, size_t from, size_t to) {
         return std::all_of(played.begin() + from, played.begin() + to,
                            [](std::int16_t s) { return s == 0; });
-    }    std::string lastTitle_;  // the status line playedSamples waited for
+    }
+    std::string lastTitle_;  // the status line playedSamples waited for
 };
 
 constexpr size_t kSettle = 400;
@@ -312,8 +313,8 @@ void placeBrokenCue(BrokenCue kind, const std::string& at, const std::string& go
             break;
         case BrokenCue::OverLarge:
             // A playable cue padded (sparsely) past the 8 MiB bound.
-            std::filesystem::copy_file(goodCue, at, std::filesystem::copy_options::overwrite_existing,
-                                       ec);
+            std::filesystem::copy_file(goodCue, at,
+                                       std::filesystem::copy_options::overwrite_existing, ec);
             std::filesystem::resize_file(at, 8 * 1024 * 1024 + 1, ec);
             break;
         case BrokenCue::LinkToRandom:
@@ -364,20 +365,22 @@ TEST_P(BrokenCueTest, WhereNoPlaceHasAGoodFileTheTitleSaysItIsMissing) {
         return;
     }
     const std::vector<std::int16_t> played = playedSamples(dir, {"b h"}, 300ms, gameCopy_);
-    EXPECT_NE(lastTitle_.find(std::string(kKeyHelp) +
-                              "  |  BOUNCE FILE MISSING  |  HIT FILE MISSING"),
-              std::string::npos)
+    EXPECT_NE(
+        lastTitle_.find(std::string(kKeyHelp) + "  |  BOUNCE FILE MISSING  |  HIT FILE MISSING"),
+        std::string::npos)
         << lastTitle_;
     ASSERT_GT(played.size(), 44100u / 5);
     EXPECT_TRUE(silent(played, 0, played.size()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EachKind, BrokenCueTest,
-    testing::Values(BrokenCueCase{"empty", BrokenCue::Empty}, BrokenCueCase{"fifo", BrokenCue::Fifo},
-                    BrokenCueCase{"notAWav", BrokenCue::NotAWav},
-                    BrokenCueCase{"overLarge", BrokenCue::OverLarge},
-                    BrokenCueCase{"linkToRandom", BrokenCue::LinkToRandom}),
-    [](const testing::TestParamInfo<BrokenCueCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(EachKind, BrokenCueTest,
+                         testing::Values(BrokenCueCase{"empty", BrokenCue::Empty},
+                                         BrokenCueCase{"fifo", BrokenCue::Fifo},
+                                         BrokenCueCase{"notAWav", BrokenCue::NotAWav},
+                                         BrokenCueCase{"overLarge", BrokenCue::OverLarge},
+                                         BrokenCueCase{"linkToRandom", BrokenCue::LinkToRandom}),
+                         [](const testing::TestParamInfo<BrokenCueCase>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace
