@@ -127,4 +127,108 @@ TEST_F(WineGameTest, SoundKeysWithTheFilesPresentDoNotStallTheLoop) {
     EXPECT_EQ(quit(), 0);
 }
 
+// What may stand where the game looks for a cue, and passes for no cue.
+struct BrokenCueCase {
+    const char* name;
+    const char* make;  // shell command that makes the file $1 from the good cue $2
+};
+
+void PrintTo(const BrokenCueCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WineBrokenCueTest : public WineGameTest, public testing::WithParamInterface<BrokenCueCase> {
+   protected:
+    void placeBroken(const std::string& at, const std::string& good) {
+        runCommand(std::string("set -- '") + at + "' '" + good + "'; rm -f \"$1\"; " +
+                   GetParam().make);
+    }
+};
+
+// The bounce cue broken in the working folder only gives way to the game's
+// own; the hit cue broken in both places is flagged.
+TEST_P(WineBrokenCueTest, GivesWayToTheFileBesideTheGameOrIsFlagged) {
+    const std::string work = makeTempDir(std::string("wine-broken-") + GetParam().name);
+    const std::string gameDir = makeGameDir(std::string("wine-broken-game-") + GetParam().name);
+    const std::string exe = copyGameWithoutSounds(gameDir);
+    std::filesystem::create_directories(work + "/sounds");
+    placeBroken(work + "/sounds/bounce.wav", soundsDir() + "/bounce.wav");
+    placeBroken(work + "/sounds/Hit_01.wav", soundsDir() + "/Hit_01.wav");
+    placeBroken(gameDir + "/sounds/Hit_01.wav", soundsDir() + "/Hit_01.wav");
+    const std::string line = start(work, exe);
+    EXPECT_TRUE(line.ends_with(kKeyHelp + "  |  HIT FILE MISSING")) << line;
+    sendKeysToWindow(xServer_, window_, "b h");
+    EXPECT_TRUE(stillRunning());
+    EXPECT_EQ(quit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachKind, WineBrokenCueTest,
+    // No FIFO: under Wine the attribute call fails on one, so it counts as
+    // missing whatever the game makes of it.
+    testing::Values(BrokenCueCase{"empty", ": > \"$1\""},
+                    BrokenCueCase{"notAWav", "printf 'no sound at all' > \"$1\""},
+                    BrokenCueCase{"overLarge", "cp \"$2\" \"$1\" && truncate -s 8388609 \"$1\""},
+                    BrokenCueCase{"linkToRandom", "ln -s /dev/urandom \"$1\""}),
+    [](const testing::TestParamInfo<BrokenCueCase>& info) { return info.param.name; });
+
+// A display at 200% (192 dots per inch): the window opens twice as big, or as
+// big as fits the screen with its frame, in the view's shape.
+struct ScaledCase {
+    const char* name;
+    const char* screen;
+    int width;
+    int height;
+};
+
+void PrintTo(const ScaledCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WineScaledTest : public WineGameTest, public testing::WithParamInterface<ScaledCase> {
+   protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(WineGameTest::SetUp());
+        stopXServer(xServer_);
+        xServer_ = startXServer({"-screen", "0", GetParam().screen});
+        ASSERT_GE(xServer_.display, 0);
+        setLogPixels("add 'HKCU\\Control Panel\\Desktop' /v LogPixels /t REG_DWORD /d 192 /f");
+    }
+    void TearDown() override {
+        WineGameTest::TearDown();
+        setLogPixels("delete 'HKCU\\Control Panel\\Desktop' /v LogPixels /f");
+    }
+    // The server saves the registry as it ends; the game then starts its own.
+    static void setLogPixels(const std::string& arguments) {
+        runCommand("WINEDEBUG=-all wine reg " + arguments + " >/dev/null 2>&1; wineserver -w");
+    }
+};
+
+TEST_P(WineScaledTest, OpensAtTheDisplaysScaleOrAsBigAsFits) {
+    const ScaledCase& c = GetParam();
+    const std::string dir = makeGameDir(std::string("wine-scaled-") + c.name);
+    const std::string line = start(dir);
+    ASSERT_TRUE(isStatusLine(line)) << line;
+    const Screenshot shot = takeScreenshot(xServer_, window_, dir + "/arena.ppm");
+    ASSERT_EQ(shot.width, c.width);
+    ASSERT_EQ(shot.height, c.height);
+    // The whole picture is stretched over it.
+    const float scale = static_cast<float>(shot.width) / 900.0f;
+    for (const ArenaPoint& point : kArenaPoints) {
+        const Rgb8 seen =
+            shot.at(static_cast<int>(point.x * scale), static_cast<int>(point.y * scale));
+        EXPECT_NEAR(seen.r, point.color.r, 3) << point.what;
+        EXPECT_NEAR(seen.g, point.color.g, 3) << point.what;
+        EXPECT_NEAR(seen.b, point.color.b, 3) << point.what;
+    }
+    EXPECT_EQ(quit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, WineScaledTest,
+    testing::Values(ScaledCase{"roomForTwice", "2560x1600x24", 1800, 1400},
+                    // 1200 rows less the frame's 80 at this scale leave 1120.
+                    ScaledCase{"tooSmallForTwice", "1920x1200x24", 1440, 1120}),
+    [](const testing::TestParamInfo<ScaledCase>& info) { return info.param.name; });
+
 }  // namespace

@@ -40,6 +40,40 @@ class WineHeardTest : public WineTest {
         return std::any_of(sofar.begin() + std::min(mark, sofar.size()), sofar.end(),
                            [](std::int16_t s) { return s != 0; });
     }
+    // Starts exe in dir with the recording running; a fatal failure when no
+    // status line comes.
+    void startGame(const std::string& exe, const std::string& dir) {
+        recording_ = startRecording(sound_, dir_ + "/recording.raw");
+        std::vector<std::string> env = sound_.clientEnv;
+        env.push_back("WINEDEBUG=-all");
+        startWine(exe, dir, env);
+        ASSERT_FALSE(findWineWindow().empty())
+            << "no window; stderr: " << readFile(game_.stderrPath);
+        ASSERT_TRUE(isStatusLine(waitForStatusLine(kWineStart)));
+    }
+    // Wine's player drops some short cues, and its sound may take a moment to
+    // come up: the key is pressed until its cue is heard, a bounded number of
+    // times. True when most of the cue was heard after one press.
+    bool pressUntilHeard(const std::string& key, int cue) {
+        const std::vector<CueFile> cues = ourCues();
+        for (int tries = 0; tries < 20; ++tries) {
+            const std::size_t mark = recordedFrames(recording_);
+            sendKeysToWindow(xServer_, window_, key);
+            if (!waitUntil([&] { return soundAfter(mark); }, 1500ms)) {
+                continue;
+            }
+            waitForQuiet(recording_, 300ms);
+            const std::vector<HeardCue> heard =
+                joinDropouts(heardCues(recordedSoFar(recording_), cues, mark), kMaxDropout);
+            std::printf("wine, %s, try %d:\n%s", key.c_str(), tries, describe(heard, cues).c_str());
+            for (const HeardCue& h : heard) {
+                if (h.cue == cue && h.to - h.from >= cues[cue].samples.size() / 2) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
     // Types keys and listens; the recording's length before the keys.
     std::size_t play(const std::string& keys, std::chrono::milliseconds listen) {
         const std::size_t mark = recordedFrames(recording_);
@@ -58,12 +92,7 @@ TEST_F(WineHeardTest, BAndHPlayTheirCuesThroughTheServer) {
     const std::vector<CueFile> cues = ourCues();
     const std::string gameDir = dir_ + "/game";
     std::filesystem::copy(QUARMEL_WINDOWS_DIST, gameDir, std::filesystem::copy_options::recursive);
-    recording_ = startRecording(sound_, dir_ + "/recording.raw");
-    std::vector<std::string> env = sound_.clientEnv;
-    env.push_back("WINEDEBUG=-all");
-    startWine(gameDir + "/quarmel-dodge.exe", gameDir, env);
-    ASSERT_FALSE(findWineWindow().empty()) << "no window; stderr: " << readFile(game_.stderrPath);
-    ASSERT_TRUE(isStatusLine(waitForStatusLine(kWineStart)));
+    ASSERT_NO_FATAL_FAILURE(startGame(gameDir + "/quarmel-dodge.exe", gameDir));
 
     // Wine's sound may take a moment to come up: B until it is heard.
     bool heardProbe = false;
@@ -107,6 +136,51 @@ TEST_F(WineHeardTest, BAndHPlayTheirCuesThroughTheServer) {
         EXPECT_LE(lostAtStart(h, cues), kMaxEndLoss) << part.key << "\n" << report;
         EXPECT_LE(lostAtEnd(h, cues), kMaxEndLoss) << part.key << "\n" << report;
     }
+}
+
+// The player opens no path longer than MAX_PATH: a game unpacked this deep
+// still plays its cues. Started from a folder without sounds, so they come
+// from beside the game.
+TEST_F(WineHeardTest, CuesWhosePathsPassThreeHundredCharactersAreHeard) {
+    std::string gameDir = dir_ + "/game";
+    while (("Z:" + gameDir + "/sounds/bounce.wav").size() <= 320) {
+        gameDir += "/a-folder-name-of-forty-characters-long-";
+    }
+    std::filesystem::create_directories(gameDir);
+    std::filesystem::copy(QUARMEL_WINDOWS_DIST, gameDir, std::filesystem::copy_options::recursive);
+    const std::string work = makeTempDir("wine-deep-work");
+    ASSERT_NO_FATAL_FAILURE(startGame(gameDir + "/quarmel-dodge.exe", work));
+    EXPECT_TRUE(title().ends_with(kKeyHelp)) << "found, so no flag: " << title();
+    EXPECT_TRUE(pressUntilHeard("h", kHit)) << "no hit cue heard";
+    EXPECT_TRUE(pressUntilHeard("b", kBounce)) << "no bounce cue heard";
+    sendKeysToWindow(xServer_, window_, "Escape");
+    EXPECT_EQ(waitForExit(game_, kWineExit), 0);
+}
+
+// The layout check runs before the player gets a path: broken files in the
+// working folder give way to the game's own. Those are in the installed data
+// folder, not beside the game, since the player itself looks for a relative
+// path beside the program first.
+TEST_F(WineHeardTest, BrokenCuesInTheWorkingFolderGiveWayToTheGamesOwn) {
+    const std::string gameDir = dir_ + "/game";
+    std::filesystem::create_directories(gameDir + "/bin");
+    std::filesystem::create_directories(gameDir + "/share/quarmel-dodge");
+    for (const char* file : {"quarmel-dodge.exe", "SDL3.dll"}) {
+        std::filesystem::copy(std::string(QUARMEL_WINDOWS_DIST) + "/" + file,
+                              gameDir + "/bin/" + file);
+    }
+    std::filesystem::copy(std::string(QUARMEL_WINDOWS_DIST) + "/sounds",
+                          gameDir + "/share/quarmel-dodge/sounds");
+    const std::string work = makeTempDir("wine-broken-work");
+    std::filesystem::create_directories(work + "/sounds");
+    runCommand("printf 'no sound at all' > '" + work + "/sounds/bounce.wav'");
+    runCommand(": > '" + work + "/sounds/Hit_01.wav'");
+    ASSERT_NO_FATAL_FAILURE(startGame(gameDir + "/bin/quarmel-dodge.exe", work));
+    EXPECT_TRUE(title().ends_with(kKeyHelp)) << "found, so no flag: " << title();
+    EXPECT_TRUE(pressUntilHeard("b", kBounce)) << "no bounce cue heard";
+    EXPECT_TRUE(pressUntilHeard("h", kHit)) << "no hit cue heard";
+    sendKeysToWindow(xServer_, window_, "Escape");
+    EXPECT_EQ(waitForExit(game_, kWineExit), 0);
 }
 
 }  // namespace

@@ -210,13 +210,20 @@ TEST_F(WineZipTest, StartupFailureShowsItsLineInAMessageBoxAndExitsOneWhenDismis
     EXPECT_EQ(waitForExit(game_, kWineExit), 1);
 
     // The dialog (class #32770, that is #8002) titled Quarmel Dodge, and in it
-    // a static text: the failed call and SDL's reason, as the log line has it.
+    // a static text: what went wrong in a player's words, then SDL's reason.
     const std::string trace = readFile(game_.stderrPath);
     EXPECT_NE(trace.find("WIN_CreateWindowEx L\"Quarmel Dodge\" #8002 "), std::string::npos);
     const std::string text =
-        "WIN_CreateWindowEx L\"SDL_CreateWindow failed: Failed loading no-opengl-here.dll";
+        "WIN_CreateWindowEx L\"Quarmel Dodge could not start: it could not open its window. It "
+        "needs OpenGL, which comes with the graphics card's driver; installing or updating that "
+        "driver may help.\\n\\nDetails: Failed loading no-opengl-here.dll";
     const size_t at = trace.find(text);
-    ASSERT_NE(at, std::string::npos) << "no window with the failure text";
+    std::string windows;
+    for (size_t line = trace.find("WIN_CreateWindowEx"); line != std::string::npos;
+         line = trace.find("WIN_CreateWindowEx", line + 1)) {
+        windows += trace.substr(line, trace.find('\n', line) - line) + "\n";
+    }
+    ASSERT_NE(at, std::string::npos) << "no window with the failure text among:\n" << windows;
     const std::string line = trace.substr(at, trace.find('\n', at) - at);
     EXPECT_NE(line.find("Static\" "), std::string::npos) << line;
 }
