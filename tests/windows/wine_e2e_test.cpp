@@ -198,9 +198,11 @@ class WineScaledTest : public WineGameTest, public testing::WithParamInterface<S
         WineGameTest::TearDown();
         setLogPixels("delete 'HKCU\\Control Panel\\Desktop' /v LogPixels /f");
     }
-    // The server saves the registry as it ends; the game then starts its own.
+    // The server saves the registry as it is stopped; the game then starts
+    // its own, on the test's display.
     static void setLogPixels(const std::string& arguments) {
-        runCommand("WINEDEBUG=-all wine reg " + arguments + " >/dev/null 2>&1; wineserver -w");
+        runCommand("WINEDEBUG=-all wine reg " + arguments + " >/dev/null 2>&1");
+        stopWineServer();
     }
 };
 
