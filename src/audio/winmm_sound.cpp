@@ -22,7 +22,7 @@ constexpr std::size_t kMaxPlayerPathChars = MAX_PATH - 1;
 
 struct LookedUpCue {
     CueName name;
-    CuePath path;  // "" when no place holds a cue
+    CuePath path;  // full; "" when no place holds a cue
     // The file as read at start, played from memory only where its path is
     // too long for the player.
     std::vector<std::uint8_t> image;
@@ -35,10 +35,13 @@ struct LookedUpCues {
     LookedUpCue hit{kHitFile, {}, {}};
 };
 
+// The player gets the full path: a relative one it would look for beside
+// the program first, and the working directory's file would lose its place.
 void lookUp(LookedUpCue& cue) {
     FoundCue found = findCue(cue.name);
-    cue.path = found.path;
-    cue.fromMemory = !found.path.empty() && fullCuePath(found.path).size() > kMaxPlayerPathChars;
+    const CuePath full = found.path.empty() ? CuePath{} : fullCuePath(found.path);
+    cue.path = full.empty() ? found.path : full;
+    cue.fromMemory = cue.path.size() > kMaxPlayerPathChars;
     if (cue.fromMemory) {
         cue.image = std::move(found.bytes);
     }

@@ -183,4 +183,19 @@ TEST_F(WineHeardTest, BrokenCuesInTheWorkingFolderGiveWayToTheGamesOwn) {
     EXPECT_EQ(waitForExit(game_, kWineExit), 0);
 }
 
+// The working folder comes first for the player too: its bounce.wav, here
+// the hit cue's file, plays rather than the one beside the game.
+TEST_F(WineHeardTest, TheWorkingFoldersCueComesBeforeTheOneBesideTheGame) {
+    const std::string gameDir = dir_ + "/game";
+    std::filesystem::copy(QUARMEL_WINDOWS_DIST, gameDir, std::filesystem::copy_options::recursive);
+    const std::string work = makeTempDir("wine-first-work");
+    std::filesystem::create_directories(work + "/sounds");
+    std::filesystem::copy(soundsDir() + "/Hit_01.wav", work + "/sounds/bounce.wav");
+    ASSERT_NO_FATAL_FAILURE(startGame(gameDir + "/quarmel-dodge.exe", work));
+    // A restart first, so that no ball can hit the figure meanwhile.
+    EXPECT_TRUE(pressUntilHeard("r b", kHit)) << "the working folder's file was not heard";
+    sendKeysToWindow(xServer_, window_, "Escape");
+    EXPECT_EQ(waitForExit(game_, kWineExit), 0);
+}
+
 }  // namespace
