@@ -8,7 +8,7 @@ import { test } from 'node:test';
 
 import {
   colorAt, colors, keyHelp, mutedFlag, nearColor, openGame, pictureFaults, pictureWithStatus,
-  points, spanOfColor, statusLine, unpackedZip,
+  kKeyTimeout, points, spanOfColor, statusLine, unpackedZip, waitFor,
 } from './browser.mjs';
 
 // The first ball comes near the figure only after some five seconds of play.
@@ -20,12 +20,14 @@ test('the unpacked .zip plays from a subfolder, asking nothing of any other plac
     'index.html', 'quarmel-dodge.data', 'quarmel-dodge.js', 'quarmel-dodge.wasm']);
   const base = '/some host/games/quarmel-dodge/';
   const game = await openGame(t, { site, base });
+  // The page's icon is asked for when the browser gets round to it.
+  for (const name of ['quarmel-dodge.js', 'quarmel-dodge.wasm', 'quarmel-dodge.data', 'icon.png']) {
+    const asked = await waitFor(() => game.requests.includes(encodeURI(game.url + name)), kKeyTimeout);
+    assert.ok(asked, `${name} was not loaded`);
+  }
   const origin = new URL(game.url).origin;
   const outside = game.requests.filter((url) => !url.startsWith(origin + encodeURI(base)));
   assert.deepEqual(outside, []);
-  for (const name of ['quarmel-dodge.js', 'quarmel-dodge.wasm', 'quarmel-dodge.data', 'icon.png']) {
-    assert.ok(game.requests.includes(encodeURI(game.url + name)), `${name} was not loaded`);
-  }
   assert.doesNotMatch(readFileSync(join(site, 'index.html'), 'utf8'), /(src|href)="(\/|[a-z]+:)/);
 
   // The line under the canvas: keys and licences, which load from the site.

@@ -3,7 +3,9 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { colors, kKeyTimeout, openGame, pictureFaults, points, spanOfColor } from './browser.mjs';
+import {
+  colors, kKeyTimeout, openGame, pictureFaults, points, spanOfColor, waitFor,
+} from './browser.mjs';
 
 const bodyMiddle = async (game) => {
   const span = spanOfColor(await game.picture(), 637.5, colors.bodyBlue);
@@ -16,7 +18,10 @@ test('Left, Right, A and D walk the figure, and R brings it back', async (t) => 
   assert.ok(start !== null && Math.abs(start - 450) <= 1, `figure at ${start}`);
   for (const { key, direction } of [{ key: 'ArrowLeft', direction: -1 }, { key: 'ArrowRight', direction: 1 },
     { key: 'KeyA', direction: -1 }, { key: 'KeyD', direction: 1 }]) {
-    const before = await bodyMiddle(game);
+    // The figure blinks for a moment after a ball hits it: its place is
+    // taken from a picture that shows it.
+    const before = await waitFor(() => bodyMiddle(game), kKeyTimeout);
+    assert.ok(before !== null, `the figure was not seen before ${key}`);
     await game.page.keyboard.down(key);
     const moved = await (async () => {
       const end = Date.now() + kKeyTimeout;
