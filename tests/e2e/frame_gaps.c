@@ -1,20 +1,46 @@
 // SPDX-License-Identifier: MIT
 /* Preloaded into the game by the robustness tests: times its buffer swaps.
- * From the first swap on it keeps the longest gap between two swaps and
- * rewrites QUARMEL_GAPS_OUT with one line, "frames longest_gap_us", whenever
- * that grows and every 16 frames, so a game that hangs or is killed still
- * leaves its figures. */
+ *
+ * A gap between two swaps is the game's own time (drawing, or waiting on
+ * something: a sound server, the X server's answer) plus the time the
+ * machine kept it from running. On a busy machine the second part can reach
+ * half a second; the kernel counts it, per thread, as run-queue wait (time
+ * runnable but not running, /proc/.../schedstat). So each gap is also taken
+ * less the run-queue wait of what the frame waits on: the game's main thread,
+ * the busiest of its other threads (Mesa's rasterizers, whose work the swap
+ * waits for) and the X server (QUARMEL_GAPS_SERVER, a pid). A thread that
+ * blocks waits on no run queue, so a frame that blocks keeps its whole gap.
+ *
+ * From the first swap on it keeps the longest such own gap, with the wall
+ * time and the run-queue wait of that frame, the longest wall gap and the
+ * time from the first swap to the last, and rewrites QUARMEL_GAPS_OUT with
+ * one line,
+ *   "frames longest_own_us its_wall_us its_wait_us longest_wall_us span_us",
+ * after every swap, so a game that hangs or is killed still leaves its
+ * figures. */
 #define _GNU_SOURCE
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdbool.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
 typedef struct SDL_Window SDL_Window;
 typedef bool (*SwapFunction)(SDL_Window*);
+
+enum { kMaxThreads = 256 };
+
+/* Run-queue wait so far, in nanoseconds, of each thread of a process. */
+typedef struct {
+    int count;
+    long long tid[kMaxThreads];
+    long long waitNs[kMaxThreads];
+} ThreadWaits;
 
 static long long nowMicroseconds(void) {
     struct timespec now;
@@ -22,31 +48,140 @@ static long long nowMicroseconds(void) {
     return now.tv_sec * 1000000LL + now.tv_nsec / 1000;
 }
 
+/* The second figure of a schedstat file; -1 if it cannot be read. */
+static long long runQueueWaitNs(const char* path) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    char text[128];
+    const ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    long long running = 0;
+    long long waiting = -1;
+    if (n > 0) {
+        text[n] = '\0';
+        sscanf(text, "%lld %lld", &running, &waiting);
+    }
+    return waiting;
+}
+
+static void readThreadWaits(long long pid, ThreadWaits* waits) {
+    char path[320];
+    snprintf(path, sizeof path, "/proc/%lld/task", pid);
+    waits->count = 0;
+    DIR* tasks = opendir(path);
+    if (tasks == NULL) {
+        return;
+    }
+    const struct dirent* entry;
+    while ((entry = readdir(tasks)) != NULL && waits->count < kMaxThreads) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') {
+            continue;
+        }
+        snprintf(path, sizeof path, "/proc/%lld/task/%s/schedstat", pid, entry->d_name);
+        const long long wait = runQueueWaitNs(path);
+        if (wait >= 0) {
+            waits->tid[waits->count] = atoll(entry->d_name);
+            waits->waitNs[waits->count] = wait;
+            waits->count++;
+        }
+    }
+    closedir(tasks);
+}
+
+/* How much longer each thread waited in `now` than in `before`; a thread
+ * that is new counts from zero. */
+static long long grownWaitNs(const ThreadWaits* before, const ThreadWaits* now, int index) {
+    for (int i = 0; i < before->count; ++i) {
+        if (before->tid[i] == now->tid[index]) {
+            return now->waitNs[index] - before->waitNs[i];
+        }
+    }
+    return now->waitNs[index];
+}
+
+/* The run-queue wait, in microseconds, that lay on the frame's way between
+ * two readings: the main thread's, the most any other game thread's, and
+ * all of the X server's. */
+static long long frameWaitUs(const ThreadWaits* gameBefore, const ThreadWaits* gameNow,
+                             const ThreadWaits* serverBefore, const ThreadWaits* serverNow,
+                             long long mainTid) {
+    long long mainNs = 0;
+    long long otherNs = 0;
+    for (int i = 0; i < gameNow->count; ++i) {
+        const long long grown = grownWaitNs(gameBefore, gameNow, i);
+        if (gameNow->tid[i] == mainTid) {
+            mainNs = grown;
+        } else if (grown > otherNs) {
+            otherNs = grown;
+        }
+    }
+    long long serverNs = 0;
+    for (int i = 0; i < serverNow->count; ++i) {
+        serverNs += grownWaitNs(serverBefore, serverNow, i);
+    }
+    return (mainNs + otherNs + serverNs) / 1000;
+}
+
 bool SDL_GL_SwapWindow(SDL_Window* window) {
     static SwapFunction realSwap;
     static int out = -1;
+    static long long serverPid;
+    static long long mainTid;
     static long long frames;
+    static long long firstSwap;
     static long long lastSwap;
-    static long long longestGap;
+    static long long longestOwn;
+    static long long longestOwnWall;
+    static long long longestOwnWait;
+    static long long longestWall;
+    static ThreadWaits game[2];
+    static ThreadWaits server[2];
+    static int current;
     if (realSwap == NULL) {
         realSwap = (SwapFunction)dlsym(RTLD_NEXT, "SDL_GL_SwapWindow");
         const char* path = getenv("QUARMEL_GAPS_OUT");
         if (path != NULL) {
             out = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         }
+        const char* pid = getenv("QUARMEL_GAPS_SERVER");
+        serverPid = pid != NULL ? atoll(pid) : 0;
+        mainTid = (long long)syscall(SYS_gettid);
     }
     const bool result = realSwap(window);
     const long long now = nowMicroseconds();
-    bool grew = false;
-    if (frames > 0 && now - lastSwap > longestGap) {
-        longestGap = now - lastSwap;
-        grew = true;
+    const int next = 1 - current;
+    readThreadWaits(getpid(), &game[next]);
+    if (serverPid > 0) {
+        readThreadWaits(serverPid, &server[next]);
     }
-    lastSwap = now;
+    if (frames > 0) {
+        const long long wall = now - lastSwap;
+        const long long wait =
+            frameWaitUs(&game[current], &game[next], &server[current], &server[next], mainTid);
+        const long long own = wall > wait ? wall - wait : 0;
+        if (own > longestOwn) {
+            longestOwn = own;
+            longestOwnWall = wall;
+            longestOwnWait = wait;
+        }
+        if (wall > longestWall) {
+            longestWall = wall;
+        }
+    }
+    if (frames == 0) {
+        firstSwap = now;
+    }
+    current = next;
+    /* The time reading the figures took is the probe's, not the game's. */
+    lastSwap = nowMicroseconds();
     ++frames;
-    if (out >= 0 && (grew || frames % 16 == 1)) {
-        char line[64];
-        const int length = snprintf(line, sizeof line, "%20lld %20lld\n", frames, longestGap);
+    if (out >= 0) {
+        char line[160];
+        const int length =
+            snprintf(line, sizeof line, "%20lld %20lld %20lld %20lld %20lld %20lld\n", frames,
+                     longestOwn, longestOwnWall, longestOwnWait, longestWall, now - firstSwap);
         if (pwrite(out, line, (size_t)length, 0) < 0) {
             out = -1;
         }

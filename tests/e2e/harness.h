@@ -3,6 +3,7 @@
 // quarmel_e2e_harness), one small header a part:
 //   child_process.h   start, wait for, stop any program: ChildProcess
 //   wait_until.h      poll until something holds, up to a deadline
+//   own_time.h        a program's own time, less what a busy machine took
 //   test_files.h      fresh folders, the cue files, files read whole
 //   game.h            the game under test (QUARMEL_GAME), its sound device
 //                     and its start-up log
@@ -19,6 +20,7 @@
 
 #include "child_process.h"
 #include "game.h"
+#include "own_time.h"
 #include "pcm_samples.h"
 #include "picture_points.h"
 #include "screenshot.h"

@@ -3,6 +3,9 @@
 // and hammered F11 with no window manager to answer, a client that grows the
 // window past what the software renderer can draw. A preloaded probe
 // (frame_gaps.c) times every buffer swap, so a stalled frame shows as a gap.
+// Gaps and quits are held against the game's own time: the wall time less
+// what the kernel counts as the game and its X server kept waiting to run,
+// so a busy machine is not taken for a stall while a blocking wait still is.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,7 +32,12 @@ using Clock = std::chrono::steady_clock;
 
 // No frame may wait longer than this for anything outside the game.
 constexpr long long kLongestGapUs = 100'000;
+// Every case plays for longer than this.
+constexpr long long kLeastSpanUs = 500'000;
+// Escape to the process's end, in the game's own time.
 constexpr auto kQuitTimeout = 1s;
+// Long enough for any frame: the title's advance is then surely seen.
+constexpr auto kTitleTimeout = 5s;
 
 // A sound server that takes every connection and never says a word.
 class SilentServer {
@@ -70,9 +79,15 @@ class SilentServer {
     std::vector<int> held_;
 };
 
+// The probe's figures: the longest gap in the game's own time, with the wall
+// time and the run-queue wait of that frame, and the longest in wall time.
 struct Gaps {
     long long frames = 0;
     long long longestUs = -1;
+    long long itsWallUs = -1;
+    long long itsWaitUs = -1;
+    long long longestWallUs = -1;
+    long long spanUs = -1;  // first swap to last
 };
 
 class RobustnessTest : public XvfbTest {
@@ -89,6 +104,7 @@ class RobustnessTest : public XvfbTest {
         copySoundsInto(dir);
         env.push_back(std::string("LD_PRELOAD=") + QUARMEL_FRAME_GAPS);
         env.push_back("QUARMEL_GAPS_OUT=" + dir + "/gaps");
+        env.push_back("QUARMEL_GAPS_SERVER=" + std::to_string(xServer_.pid));
         ASSERT_NO_FATAL_FAILURE(startWithWindow({gameBinary()}, dir, env));
         ASSERT_TRUE(parseStatus(waitForStatusLine())) << "no status line";
         started_ = Clock::now();
@@ -99,36 +115,63 @@ class RobustnessTest : public XvfbTest {
         return status ? status->score : -1;
     }
 
-    // The title counts on through the first second and beyond: the loop runs.
+    // The title counts on through the first second and beyond: the loop
+    // runs. How soon is for the frame gaps to tell; a busy machine may hold
+    // the whole game up for a moment.
     void expectTitleAdvancing() {
         std::this_thread::sleep_until(started_ + 1s);
-        const int first = score();
-        EXPECT_GT(first, 0) << "the title stood still through the first second";
-        std::this_thread::sleep_for(300ms);
-        EXPECT_GT(score(), first) << "the title stopped";
+        int first = -1;
+        EXPECT_TRUE(waitForGame([&] {
+            first = score();
+            return first > 0;
+        })) << "the title stood still through the first second";
+        EXPECT_TRUE(waitForGame([&] { return score() > first; })) << "the title stopped";
     }
 
-    // Escape, and the game must be gone with status 0 within a second.
+    // Up to a few seconds of the game's own time.
+    bool waitForGame(const std::function<bool()>& predicate) {
+        return waitUntilInOwnTime(predicate, kTitleTimeout, game_.pid, {xServer_.pid});
+    }
+
+    // Escape, and the game must be gone with status 0 within a second of
+    // its own time.
     void expectQuickQuit() {
         pressKeys(xServer_, window_, "Escape");
-        EXPECT_EQ(waitForExit(game_, kQuitTimeout), 0) << readFile(game_.stderrPath);
+        const TimedExit quit = waitForExitInOwnTime(game_, kQuitTimeout, {xServer_.pid});
+        EXPECT_EQ(quit.status, 0) << "after " << quit.own.count() << " us of its own, "
+                                  << quit.wall.count() << " us in all\n"
+                                  << readFile(game_.stderrPath);
+        std::printf("quit: %.1f ms of its own, %.1f ms in all\n", quit.own.count() / 1000.0,
+                    quit.wall.count() / 1000.0);
     }
 
     Gaps gaps() const {
         Gaps gaps;
         const std::string line = readFile(dir_ + "/gaps");
-        std::sscanf(line.c_str(), "%lld %lld", &gaps.frames, &gaps.longestUs);
+        std::sscanf(line.c_str(), "%lld %lld %lld %lld %lld %lld", &gaps.frames, &gaps.longestUs,
+                    &gaps.itsWallUs, &gaps.itsWaitUs, &gaps.longestWallUs, &gaps.spanUs);
         return gaps;
     }
 
     void expectNoStall(const char* what, long long boundUs = kLongestGapUs) {
         const Gaps seen = gaps();
-        EXPECT_GT(seen.frames, 30) << what;
+        // The frames timed span the case, however few a busy machine let
+        // the game draw.
+        EXPECT_GT(seen.frames, 2) << what;
+        EXPECT_GE(seen.spanUs, kLeastSpanUs) << what;
         EXPECT_GE(seen.longestUs, 0) << what;
         EXPECT_LT(seen.longestUs, boundUs)
-            << what << ": a frame waited " << seen.longestUs << " us";
-        std::printf("%s: %lld frames, longest gap %.1f ms\n", what, seen.frames,
-                    static_cast<double>(seen.longestUs) / 1000.0);
+            << what << ": a frame waited " << seen.longestUs << " us of its own (" << seen.itsWallUs
+            << " us, of which " << seen.itsWaitUs << " us on a run queue)";
+        std::printf(
+            "%s: %lld frames in %.1f s, longest gap %.1f ms of its own (%.1f ms, %.1f ms of it on "
+            "a run "
+            "queue), longest in wall time %.1f ms\n",
+            what, seen.frames, static_cast<double>(seen.spanUs) / 1e6,
+            static_cast<double>(seen.longestUs) / 1000.0,
+            static_cast<double>(seen.itsWallUs) / 1000.0,
+            static_cast<double>(seen.itsWaitUs) / 1000.0,
+            static_cast<double>(seen.longestWallUs) / 1000.0);
     }
 
     std::string dir_;
@@ -230,7 +273,18 @@ TEST_F(RobustnessTest, AWindowGrownPastTheRenderersLimitIsTakenBack) {
     ASSERT_TRUE(childRunning(game_)) << "the game died: " << readFile(game_.stderrPath);
     runCommand("xdotool windowsize " + window_ + " 900 700 2>/dev/null", xServer_.display);
     const int before = score();
-    EXPECT_TRUE(waitUntil([&] { return score() > before; }, 5s)) << "the game stopped";
+    EXPECT_TRUE(waitForGame([&] { return score() > before; })) << "the game stopped";
+    // A frame of the huge window is a third of a second of software drawing:
+    // the quit is timed once the frames are of the small one again, seen by
+    // the right wall at the picture's right edge.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const Screenshot shot = takeScreenshot(xServer_, window_);
+            return shot.width == 900 && shot.height == 700 &&
+                   nearColor(shot.at(898, 350), kWallGrey);
+        },
+        10s))
+        << "never drawn at 900x700 again";
     expectQuickQuit();
 }
 
