@@ -6,10 +6,11 @@
  * machine kept it from running. On a busy machine the second part can reach
  * half a second; the kernel counts it, per thread, as run-queue wait (time
  * runnable but not running, /proc/.../schedstat). So each gap is also taken
- * less the run-queue wait of what the frame waits on: the game's main thread,
- * the busiest of its other threads (Mesa's rasterizers, whose work the swap
- * waits for) and the X server (QUARMEL_GAPS_SERVER, a pid). A thread that
- * blocks waits on no run queue, so a frame that blocks keeps its whole gap.
+ * less the run-queue wait of what the frame waits on, the game and its X
+ * server (QUARMEL_GAPS_SERVER, a pid): of each, the main thread's and the
+ * most any other thread waited (Mesa's rasterizers, whose work the swap
+ * waits for, work side by side). A thread that blocks waits on no run
+ * queue, so a frame that blocks keeps its whole gap.
  *
  * From the first swap on it keeps the longest such own gap, with the wall
  * time and the run-queue wait of that frame, the longest wall gap and the
@@ -101,27 +102,31 @@ static long long grownWaitNs(const ThreadWaits* before, const ThreadWaits* now, 
     return now->waitNs[index];
 }
 
-/* The run-queue wait, in microseconds, that lay on the frame's way between
- * two readings: the main thread's, the most any other game thread's, and
- * all of the X server's. */
-static long long frameWaitUs(const ThreadWaits* gameBefore, const ThreadWaits* gameNow,
-                             const ThreadWaits* serverBefore, const ThreadWaits* serverNow,
-                             long long mainTid) {
+/* A process's run-queue wait between two readings: its main thread's and
+ * the most any other of its threads waited, as they work side by side. */
+static long long processWaitNs(const ThreadWaits* before, const ThreadWaits* now,
+                               long long mainTid) {
     long long mainNs = 0;
     long long otherNs = 0;
-    for (int i = 0; i < gameNow->count; ++i) {
-        const long long grown = grownWaitNs(gameBefore, gameNow, i);
-        if (gameNow->tid[i] == mainTid) {
+    for (int i = 0; i < now->count; ++i) {
+        const long long grown = grownWaitNs(before, now, i);
+        if (now->tid[i] == mainTid) {
             mainNs = grown;
         } else if (grown > otherNs) {
             otherNs = grown;
         }
     }
-    long long serverNs = 0;
-    for (int i = 0; i < serverNow->count; ++i) {
-        serverNs += grownWaitNs(serverBefore, serverNow, i);
-    }
-    return (mainNs + otherNs + serverNs) / 1000;
+    return mainNs + otherNs;
+}
+
+/* The run-queue wait, in microseconds, that lay on the frame's way between
+ * two readings: the game's and the X server's. */
+static long long frameWaitUs(const ThreadWaits* gameBefore, const ThreadWaits* gameNow,
+                             const ThreadWaits* serverBefore, const ThreadWaits* serverNow,
+                             long long mainTid, long long serverPid) {
+    return (processWaitNs(gameBefore, gameNow, mainTid) +
+            processWaitNs(serverBefore, serverNow, serverPid)) /
+           1000;
 }
 
 bool SDL_GL_SwapWindow(SDL_Window* window) {
@@ -158,8 +163,8 @@ bool SDL_GL_SwapWindow(SDL_Window* window) {
     }
     if (frames > 0) {
         const long long wall = now - lastSwap;
-        const long long wait =
-            frameWaitUs(&game[current], &game[next], &server[current], &server[next], mainTid);
+        const long long wait = frameWaitUs(&game[current], &game[next], &server[current],
+                                           &server[next], mainTid, serverPid);
         const long long own = wall > wait ? wall - wait : 0;
         if (own > longestOwn) {
             longestOwn = own;

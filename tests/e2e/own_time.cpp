@@ -9,12 +9,8 @@
 #include <fstream>
 #include <string>
 #include <thread>
-#include <tuple>
-#include <utility>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 long long grownSince(const ThreadWaits& before, pid_t tid, long long now) {
     const auto it = before.find(tid);
@@ -28,50 +24,31 @@ void keepLatest(ThreadWaits& kept, const ThreadWaits& now) {
     }
 }
 
-// A program's own time since the watch began, read again at each look.
-struct OwnTimeWatch {
-    pid_t pid = -1;
-    std::vector<pid_t> servers;
-    Clock::time_point start = Clock::now();
-    ThreadWaits before;
-    ThreadWaits now;
-    std::vector<ThreadWaits> serversBefore;
-    std::vector<ThreadWaits> serversNow;
-};
-
-OwnTimeWatch startWatch(pid_t pid, const std::vector<pid_t>& servers) {
-    OwnTimeWatch watch;
-    watch.pid = pid;
-    watch.servers = servers;
-    watch.before = threadWaits(pid);
-    for (pid_t server : servers) {
-        watch.serversBefore.push_back(threadWaits(server));
-    }
-    watch.now = watch.before;
-    watch.serversNow = watch.serversBefore;
-    return watch;
-}
-
-// Wall time and own time so far. A thread that has ended keeps its last
-// reading.
-std::pair<std::chrono::microseconds, std::chrono::microseconds> look(OwnTimeWatch& watch) {
-    keepLatest(watch.now, threadWaits(watch.pid));
-    for (std::size_t s = 0; s < watch.servers.size(); ++s) {
-        keepLatest(watch.serversNow[s], threadWaits(watch.servers[s]));
-    }
-    const auto wall =
-        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - watch.start);
-    const auto wait =
-        runQueueWait(watch.pid, watch.before, watch.now, watch.serversBefore, watch.serversNow);
-    return {wall, std::max(wall - wait, std::chrono::microseconds(0))};
-}
-
 constexpr auto kLongestWall = 60s;
+
+// The main thread's wait, and the most any other thread waited: helpers of
+// one process work side by side.
+long long processWaitNs(pid_t main, const ThreadWaits& before, const ThreadWaits& now) {
+    long long mainNs = 0;
+    long long otherNs = 0;
+    for (const auto& [tid, wait] : now) {
+        const long long grown = grownSince(before, tid, wait);
+        if (tid == main) {
+            mainNs = grown;
+        } else {
+            otherNs = std::max(otherNs, grown);
+        }
+    }
+    return mainNs + otherNs;
+}
 
 }  // namespace
 
 ThreadWaits threadWaits(pid_t pid) {
     ThreadWaits waits;
+    if (pid <= 0) {
+        return waits;
+    }
     std::error_code error;
     const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
     for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
@@ -87,32 +64,46 @@ ThreadWaits threadWaits(pid_t pid) {
 }
 
 std::chrono::microseconds runQueueWait(pid_t pid, const ThreadWaits& before, const ThreadWaits& now,
+                                       const std::vector<pid_t>& servers,
                                        const std::vector<ThreadWaits>& serversBefore,
                                        const std::vector<ThreadWaits>& serversNow) {
-    long long mainNs = 0;
-    long long otherNs = 0;
-    for (const auto& [tid, wait] : now) {
-        const long long grown = grownSince(before, tid, wait);
-        if (tid == pid) {
-            mainNs = grown;
-        } else {
-            otherNs = std::max(otherNs, grown);
-        }
+    long long waitNs = processWaitNs(pid, before, now);
+    for (std::size_t s = 0; s < servers.size(); ++s) {
+        waitNs += processWaitNs(servers[s], serversBefore[s], serversNow[s]);
     }
-    long long serversNs = 0;
-    for (std::size_t s = 0; s < serversNow.size() && s < serversBefore.size(); ++s) {
-        for (const auto& [tid, wait] : serversNow[s]) {
-            serversNs += grownSince(serversBefore[s], tid, wait);
-        }
+    return std::chrono::microseconds(waitNs / 1000);
+}
+
+OwnTimeWatch watchOwnTime(pid_t pid, const std::vector<pid_t>& servers) {
+    OwnTimeWatch watch;
+    watch.pid = pid;
+    watch.servers = servers;
+    watch.before = threadWaits(pid);
+    for (pid_t server : servers) {
+        watch.serversBefore.push_back(threadWaits(server));
     }
-    return std::chrono::microseconds((mainNs + otherNs + serversNs) / 1000);
+    watch.now = watch.before;
+    watch.serversNow = watch.serversBefore;
+    return watch;
+}
+
+OwnTime lookAgain(OwnTimeWatch& watch) {
+    keepLatest(watch.now, threadWaits(watch.pid));
+    for (std::size_t s = 0; s < watch.servers.size(); ++s) {
+        keepLatest(watch.serversNow[s], threadWaits(watch.servers[s]));
+    }
+    const auto wall = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - watch.start);
+    const auto wait = runQueueWait(watch.pid, watch.before, watch.now, watch.servers,
+                                   watch.serversBefore, watch.serversNow);
+    return {wall, std::max(wall - wait, std::chrono::microseconds(0))};
 }
 
 bool waitUntilInOwnTime(const std::function<bool()>& predicate, std::chrono::milliseconds limit,
                         pid_t pid, const std::vector<pid_t>& servers) {
-    OwnTimeWatch watch = startWatch(pid, servers);
+    OwnTimeWatch watch = watchOwnTime(pid, servers);
     for (;;) {
-        const auto [wall, own] = look(watch);
+        const auto [wall, own] = lookAgain(watch);
         if (predicate()) {
             return true;
         }
@@ -126,11 +117,13 @@ bool waitUntilInOwnTime(const std::function<bool()>& predicate, std::chrono::mil
 TimedExit waitForExitInOwnTime(ChildProcess& child, std::chrono::milliseconds limit,
                                const std::vector<pid_t>& servers) {
     TimedExit timed;
-    OwnTimeWatch watch = startWatch(child.pid, servers);
+    OwnTimeWatch watch = watchOwnTime(child.pid, servers);
     while (child.pid > 0) {
         // Looked at before the test for its end: an exit in between is then
         // measured up to this look, never past it.
-        std::tie(timed.wall, timed.own) = look(watch);
+        const OwnTime sofar = lookAgain(watch);
+        timed.wall = sofar.wall;
+        timed.own = sofar.own;
         int status = 0;
         if (waitpid(child.pid, &status, WNOHANG) == child.pid) {
             child.pid = -1;

@@ -20,12 +20,33 @@ using ThreadWaits = std::map<pid_t, long long>;
 ThreadWaits threadWaits(pid_t pid);
 
 // The run-queue wait that lay in a program's way between two readings of it
-// and of the servers it waits on: its main thread's, the most any other of
-// its threads waited (helpers such as Mesa's rasterizers, whose work it
-// waits for), and all of the servers'. A thread that is new counts from zero.
+// and of the servers it waits on: of each process, its main thread's and the
+// most any other of its threads waited (helpers such as Mesa's rasterizers,
+// which work side by side). A thread that is new counts from zero.
 std::chrono::microseconds runQueueWait(pid_t pid, const ThreadWaits& before, const ThreadWaits& now,
+                                       const std::vector<pid_t>& servers,
                                        const std::vector<ThreadWaits>& serversBefore,
                                        const std::vector<ThreadWaits>& serversNow);
+
+// A program's own time since the watch began, read again at each look. The
+// program may be none (-1): then only the servers' wait is taken off.
+struct OwnTimeWatch {
+    pid_t pid = -1;
+    std::vector<pid_t> servers;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    ThreadWaits before;
+    ThreadWaits now;
+    std::vector<ThreadWaits> serversBefore;
+    std::vector<ThreadWaits> serversNow;
+};
+OwnTimeWatch watchOwnTime(pid_t pid, const std::vector<pid_t>& servers);
+
+struct OwnTime {
+    std::chrono::microseconds wall{};
+    std::chrono::microseconds own{};  // wall less the run-queue wait
+};
+// So far; a thread that has ended keeps its last reading.
+OwnTime lookAgain(OwnTimeWatch& watch);
 
 struct TimedExit {
     int status = -1;  // as waitForExit

@@ -123,7 +123,8 @@ std::vector<HeardCue> heardCues(const std::vector<std::int16_t>& recorded,
     return heard;
 }
 
-std::vector<HeardCue> joinDropouts(const std::vector<HeardCue>& heard, std::size_t maxSkip) {
+std::vector<HeardCue> joinDropouts(const std::vector<HeardCue>& heard, std::size_t maxSkip,
+                                   const MachineWaits& machineWaits) {
     // Only a stall goes on from further in the same cue; on a machine as busy
     // as a test run's it has lasted over a tenth of a second. Longer silences
     // are taken for the cue's end.
@@ -132,9 +133,12 @@ std::vector<HeardCue> joinDropouts(const std::vector<HeardCue>& heard, std::size
     for (const HeardCue& next : heard) {
         if (!joined.empty()) {
             HeardCue& last = joined.back();
+            const std::size_t waited = machineWaits ? machineWaits(last.end, next.at) : 0;
             if (next.cue >= 0 && next.cue == last.cue && next.from >= last.to &&
-                next.from - last.to <= maxSkip && next.at - last.end <= kMaxSilence) {
+                next.from - last.to <= maxSkip + waited &&
+                next.at - last.end <= kMaxSilence + waited) {
                 last.lost += next.from - last.to;
+                last.waited += waited;
                 last.dropouts++;
                 last.end = next.end;
                 last.to = next.to;
@@ -179,6 +183,9 @@ std::string describe(const std::vector<HeardCue>& heard, const std::vector<CueFi
                                                                                         : "");
             if (h.dropouts > 0) {
                 text << " over " << h.dropouts << " dropout(s), " << h.lost << " lost";
+                if (h.waited > 0) {
+                    text << " while the machine kept the sound waiting " << h.waited;
+                }
             }
             text << ", ";
         } else {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ struct HeardCue {
     // samples lost so, and how many such dropouts were joined over.
     std::size_t lost = 0;
     int dropouts = 0;
+    // The time, in samples, the machine kept the sound waiting to run over
+    // those dropouts: what it may have taken.
+    std::size_t waited = 0;
     int peak = 0;
 };
 
@@ -43,10 +47,16 @@ std::vector<HeardCue> heardCues(const std::vector<std::int16_t>& recorded,
                                 const std::vector<CueFile>& cues, std::size_t begin = 0,
                                 std::size_t end = SIZE_MAX);
 
+// The time, in samples, a busy machine kept the sound waiting to run while
+// the recording went from one sample to another.
+using MachineWaits = std::function<std::size_t(std::size_t from, std::size_t to)>;
+
 // Joins stretches of one cue that a dropout split: a silence of up to half a
 // second, then the same cue further on, with at most maxSkip cue samples
-// missing.
-std::vector<HeardCue> joinDropouts(const std::vector<HeardCue>& heard, std::size_t maxSkip);
+// missing; each longer by the time the machine kept the sound waiting over
+// the silence.
+std::vector<HeardCue> joinDropouts(const std::vector<HeardCue>& heard, std::size_t maxSkip,
+                                   const MachineWaits& machineWaits = {});
 
 // The cue samples between the cue's first sound and the stretch's start.
 std::size_t lostAtStart(const HeardCue& heard, const std::vector<CueFile>& cues);

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -26,6 +29,9 @@ constexpr int kHit = 1;
 // A busy machine delays the player's writes now and then: the server then
 // plays silence and then drops what came late (up to 23 ms of the cue here).
 constexpr std::size_t kMaxDropout = 1024;
+// The new ball's first bounce comes after more than a second of play; the
+// score shows play in tenths of a second.
+constexpr int kNearlyASecond = 9;
 
 struct Server {
     const char* name;
@@ -106,6 +112,7 @@ TEST_P(HeardThroughAServerTest, RecordingHoldsTheCues) {
     std::vector<std::string> env = sound_.clientEnv;
     env.push_back(std::string("SDL_AUDIO_DRIVER=") + server.sdlDriver);
     ASSERT_NO_FATAL_FAILURE(startWithWindow({gamePath()}, gameDir, env));
+    watchPlayer(recording_, game_.pid);
     ASSERT_TRUE(isStatusLine(waitForStatusLine()));
 
     // The device opens a little after the first frame; it is ready once its
@@ -118,17 +125,38 @@ TEST_P(HeardThroughAServerTest, RecordingHoldsTheCues) {
     const std::size_t mark = recordedFrames(recording_);
 
     pressKeys(xServer_, window_, "r");
+    // A busy machine may keep the listening on past the new ball's first
+    // bounce; the keys' cases hear only what came before: the recording's
+    // length once the title shows nearly a second of the new game.
+    std::atomic<std::size_t> inPlayFrom = SIZE_MAX;
+    std::jthread scoreWatch([&](std::stop_token stop) {
+        bool restarted = false;
+        while (!stop.stop_requested() && inPlayFrom == SIZE_MAX) {
+            const std::size_t recorded = recordedFrames(recording_);
+            const std::optional<Status> now = parseStatus(title());
+            restarted = restarted || (now && now->score < kNearlyASecond);
+            if (restarted && now && now->score >= kNearlyASecond) {
+                inPlayFrom = recorded;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+    });
     for (const std::string& keys : c.keyGroups) {
         pressKeys(xServer_, window_, keys);
         std::this_thread::sleep_for(100ms);
     }
     std::this_thread::sleep_for(c.listen);
     waitForQuiet(recording_, 200ms);
+    scoreWatch.request_stop();
+    scoreWatch.join();
     pressKeys(xServer_, window_, "Escape");
     EXPECT_EQ(waitForExit(game_, kExitTimeout), 0);
     const std::vector<std::int16_t> recorded = stopRecording(recording_);
 
-    const std::vector<HeardCue> heard = joinDropouts(heardCues(recorded, cues, mark), kMaxDropout);
+    const std::size_t until = c.keyGroups.empty() ? SIZE_MAX : inPlayFrom.load();
+    const std::vector<HeardCue> heard = joinDropouts(
+        heardCues(recorded, cues, mark, until), kMaxDropout,
+        [&](std::size_t from, std::size_t to) { return waitedBetween(recording_, from, to); });
     const std::string report = describe(heard, cues);
     std::printf("%s, %s: from sample %zu of %zu:\n%s", server.name, c.name, mark, recorded.size(),
                 report.c_str());
@@ -157,10 +185,11 @@ TEST_P(HeardThroughAServerTest, RecordingHoldsTheCues) {
         if (h.cue < 0) {
             continue;
         }
-        // Every sample the same as in the file, but for a dropout or two.
+        // Every sample the same as in the file, but for a dropout or two,
+        // and what more the machine took while it kept the sound waiting.
         const std::size_t lost = lostAtStart(h, cues) + h.lost;
         EXPECT_LE(lostAtStart(h, cues), kMaxDropout);
-        EXPECT_LE(lost, cues[h.cue].samples.size() / 4);
+        EXPECT_LE(lost, cues[h.cue].samples.size() / 4 + h.waited);
         if (i > 0 && !c.heard[i - 1].whole) {
             // The new cue starts where the old one was cut: at once, unless
             // its own first period came late.

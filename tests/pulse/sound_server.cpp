@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -62,6 +65,73 @@ std::string logsOf(const SoundServer& server) {
 }
 
 }  // namespace
+
+struct MachineLog {
+    std::mutex mutex;
+    std::string path;
+    OwnTimeWatch sound;
+    OwnTimeWatch player;
+    // Frames recorded, and samples' time kept waiting, at each look.
+    std::vector<std::pair<std::size_t, std::size_t>> looks;
+    std::jthread looker;
+};
+
+namespace {
+
+std::size_t keptWaiting(OwnTimeWatch& watch) {
+    const OwnTime sofar = lookAgain(watch);
+    return static_cast<std::size_t>((sofar.wall - sofar.own).count()) * kSinkRate / 1'000'000;
+}
+
+void startMachineLog(Recording& recording, const std::vector<pid_t>& soundPids) {
+    auto log = std::make_shared<MachineLog>();
+    log->path = recording.path;
+    log->sound = watchOwnTime(-1, soundPids);
+    MachineLog* raw = log.get();
+    log->looker = std::jthread([raw](std::stop_token stop) {
+        while (!stop.stop_requested()) {
+            std::error_code error;
+            const auto size = std::filesystem::file_size(raw->path, error);
+            {
+                const std::lock_guard<std::mutex> lock(raw->mutex);
+                const std::size_t waited =
+                    keptWaiting(raw->sound) + (raw->player.pid > 0 ? keptWaiting(raw->player) : 0);
+                raw->looks.emplace_back(error ? 0 : static_cast<std::size_t>(size / 4), waited);
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+    });
+    recording.machine = std::move(log);
+}
+
+}  // namespace
+
+void watchPlayer(Recording& recording, pid_t player) {
+    if (recording.machine) {
+        const std::lock_guard<std::mutex> lock(recording.machine->mutex);
+        recording.machine->player = watchOwnTime(player, {});
+    }
+}
+
+std::size_t waitedBetween(const Recording& recording, std::size_t from, std::size_t to) {
+    if (!recording.machine) {
+        return 0;
+    }
+    const std::lock_guard<std::mutex> lock(recording.machine->mutex);
+    // From the last look before `from` to the first after `to`: the widest.
+    std::size_t before = 0;
+    std::size_t after = 0;
+    for (const auto& [recorded, waited] : recording.machine->looks) {
+        if (recorded <= from) {
+            before = waited;
+        }
+        after = waited;
+        if (recorded >= to) {
+            break;
+        }
+    }
+    return after > before ? after - before : 0;
+}
 
 SoundServer startSoundServer(ServerKind kind, const std::string& dir) {
     SoundServer server;
@@ -163,6 +233,11 @@ Recording startRecording(const SoundServer& server, const std::string& path) {
          "exec parec -d cap.monitor --raw --format=s16le --rate=" + std::to_string(kSinkRate) +
              " --channels=2 --latency-msec=50 > " + shellQuoted(path)},
         workDir, server.clientEnv);
+    std::vector<pid_t> soundPids{recording.recorder.pid};
+    for (const ChildProcess& process : server.processes) {
+        soundPids.push_back(process.pid);
+    }
+    startMachineLog(recording, soundPids);
     // On a busy machine the recorder may take a second or two to get going;
     // until then nothing heard would be kept.
     if (!waitUntil([&] { return recordedFrames(recording) > 0; }, 10s)) {
@@ -183,9 +258,12 @@ void waitForQuiet(const Recording& recording, std::chrono::milliseconds quiet) {
     waitUntil(
         [&] {
             const std::vector<std::int16_t> sofar = recordedSoFar(recording);
+            const auto lastSound =
+                std::find_if(sofar.rbegin(), sofar.rend(), [](std::int16_t s) { return s != 0; });
+            const std::size_t silence = static_cast<std::size_t>(lastSound - sofar.rbegin());
             return sofar.size() >= frames &&
-                   std::all_of(sofar.end() - static_cast<std::ptrdiff_t>(frames), sofar.end(),
-                               [](std::int16_t s) { return s == 0; });
+                   silence >=
+                       frames + waitedBetween(recording, sofar.size() - silence, sofar.size());
         },
         3s);
 }

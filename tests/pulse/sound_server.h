@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,20 +37,32 @@ void freezeSoundServer(const SoundServer& server, bool frozen);
 // A shell command run as a client of the server; its standard output.
 std::string runClientCommand(const SoundServer& server, const std::string& command);
 
+// How long a busy machine has kept the sound's processes waiting to run,
+// looked at every few milliseconds against how much had been recorded.
+struct MachineLog;
+
 // A recording of the sink's monitor: 16-bit stereo at 44.1 kHz, in a file.
 struct Recording {
     ChildProcess recorder;
     std::string path;
+    std::shared_ptr<MachineLog> machine;  // the server and the recorder
 };
 
 // Returns once the first samples are in the file.
 Recording startRecording(const SoundServer& server, const std::string& path);
+// The player's threads are watched too from here on.
+void watchPlayer(Recording& recording, pid_t player);
+// In samples, the time the machine kept the player, the server or the
+// recorder waiting to run while the recording went from sample `from` to
+// sample `to`: a silence, or a skip, of up to that long is the machine's.
+std::size_t waitedBetween(const Recording& recording, std::size_t from, std::size_t to);
 // Frames written so far.
 std::size_t recordedFrames(const Recording& recording);
 // The left channel so far (the cues are mono, played alike on both channels).
 std::vector<std::int16_t> recordedSoFar(const Recording& recording);
 // Waits until the recording's last stretch of the given length is silent: a
-// late cue, on a busy machine, is then all in.
+// late cue, on a busy machine, is then all in. Silence while the machine
+// kept the sound waiting does not count.
 void waitForQuiet(const Recording& recording, std::chrono::milliseconds quiet);
 // Stops the recorder and returns the left channel; a failure is added if the
 // two channels differ.

@@ -49,6 +49,7 @@ class WineHeardTest : public WineTest {
         startWine(exe, dir, env);
         ASSERT_FALSE(findWineWindow().empty())
             << "no window; stderr: " << readFile(game_.stderrPath);
+        watchPlayer(recording_, game_.pid);
         ASSERT_TRUE(isStatusLine(waitForStatusLine(kWineStart)));
     }
     // Wine's player drops some short cues, and its sound may take a moment to
@@ -64,7 +65,10 @@ class WineHeardTest : public WineTest {
             }
             waitForQuiet(recording_, 300ms);
             const std::vector<HeardCue> heard =
-                joinDropouts(heardCues(recordedSoFar(recording_), cues, mark), kMaxDropout);
+                joinDropouts(heardCues(recordedSoFar(recording_), cues, mark), kMaxDropout,
+                             [&](std::size_t from, std::size_t to) {
+                                 return waitedBetween(recording_, from, to);
+                             });
             std::printf("wine, %s, try %d:\n%s", key.c_str(), tries, describe(heard, cues).c_str());
             for (const HeardCue& h : heard) {
                 if (h.cue == cue && h.to - h.from >= cues[cue].samples.size() / 2) {
@@ -119,8 +123,9 @@ TEST_F(WineHeardTest, BAndHPlayTheirCuesThroughTheServer) {
     };
     for (const Part& part :
          {Part{"H", kHit, hitMark, bounceMark}, Part{"B", kBounce, bounceMark, recorded.size()}}) {
-        const std::vector<HeardCue> heard =
-            joinDropouts(heardCues(recorded, cues, part.begin, part.end), kMaxDropout);
+        const std::vector<HeardCue> heard = joinDropouts(
+            heardCues(recorded, cues, part.begin, part.end), kMaxDropout,
+            [&](std::size_t from, std::size_t to) { return waitedBetween(recording_, from, to); });
         const std::string report = describe(heard, cues);
         std::printf("wine, %s: samples %zu..%zu:\n%s", part.key, part.begin, part.end,
                     report.c_str());
@@ -130,11 +135,13 @@ TEST_F(WineHeardTest, BAndHPlayTheirCuesThroughTheServer) {
         const HeardCue& h = heard[0];
         EXPECT_EQ(h.cue, part.cue) << part.key << "\n" << report;
         // Every sample heard is the file's. Wine's player drops about 5 ms
-        // at either end of a cue (220 samples each here), and a busy machine
-        // a little between.
-        EXPECT_LE(h.lost, cues[h.cue].samples.size() / 4) << part.key << "\n" << report;
-        EXPECT_LE(lostAtStart(h, cues), kMaxEndLoss) << part.key << "\n" << report;
-        EXPECT_LE(lostAtEnd(h, cues), kMaxEndLoss) << part.key << "\n" << report;
+        // at either end of a cue (220 samples each here), and more while a
+        // busy machine keeps it waiting to run.
+        const std::size_t waitedAtStart = waitedBetween(recording_, part.begin, h.at);
+        const std::size_t waitedAtEnd = waitedBetween(recording_, h.at, h.end + lostAtEnd(h, cues));
+        EXPECT_LE(h.lost, cues[h.cue].samples.size() / 4 + h.waited) << part.key << "\n" << report;
+        EXPECT_LE(lostAtStart(h, cues), kMaxEndLoss + waitedAtStart) << part.key << "\n" << report;
+        EXPECT_LE(lostAtEnd(h, cues), kMaxEndLoss + waitedAtEnd) << part.key << "\n" << report;
     }
 }
 
