@@ -145,10 +145,11 @@ class SoundTest : public GameTest {
     // The first ball meets the floor only after more than a second, so a short
     // run hears nothing but the keys' cues.
     // The keys wait for the device, which opens beside the game and is silent
-    // until it writes. Each group of keys is typed a tenth of a second after
-    // the one before, so that a cue has surely reached the device before the
-    // next group acts. Then the device plays on for listen of its own time,
-    // which a loaded machine may stretch.
+    // until it writes. Each group of keys is typed once the one before is
+    // heard (or, for one that makes no sound, a moment later), so that a cue
+    // has surely reached the device before the next group acts. Then the
+    // device plays on for listen of its own time, which a loaded machine may
+    // stretch.
     std::vector<std::int16_t> playedSamples(const std::string& dir,
                                             const std::vector<std::string>& keyGroups,
                                             std::chrono::milliseconds listen = 400ms,
@@ -167,15 +168,18 @@ class SoundTest : public GameTest {
         EXPECT_TRUE(waitUntil([&] { return written() > 0; }, kExitTimeout))
             << "the sound device never wrote";
         for (size_t i = 0; i < keyGroups.size(); ++i) {
-            if (i > 0) {
-                std::this_thread::sleep_for(100ms);
-            }
+            const std::size_t mark = writtenFrames(output);
             pressKeys(xServer_, window_, keyGroups[i]);
+            if (i + 1 < keyGroups.size()) {
+                waitForDevice(output, mark, 300ms, true);
+            }
         }
-        // 16-bit stereo at 44.1 kHz; longer than either cue.
-        const std::uintmax_t wanted = written() + 44100 * 4 * listen.count() / 1000;
-        EXPECT_TRUE(waitUntil([&] { return written() >= wanted; }, kExitTimeout))
-            << "the sound device stopped";
+        // Longer than either cue, from its first sound.
+        const std::size_t mark = writtenFrames(output);
+        waitForDevice(output, mark, 300ms, true);
+        const std::size_t wanted = writtenFrames(output) + 44100 * listen.count() / 1000;
+        waitForDevice(output, writtenFrames(output), listen, false);
+        EXPECT_GE(writtenFrames(output), wanted) << "the sound device stopped";
         pressKeys(xServer_, window_, "Escape");
         EXPECT_EQ(waitForExit(game_, kExitTimeout), 0);
         // The device plays our mono cues on both channels; keep the left one.
@@ -183,6 +187,31 @@ class SoundTest : public GameTest {
         const std::vector<std::int16_t> left = channelSamples(played, 2, 0);
         EXPECT_EQ(left, channelSamples(played, 2, 1)) << "left and right differ";
         return left;
+    }
+    static std::size_t writtenFrames(const std::string& output) {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(output, error);
+        return error ? 0 : static_cast<std::size_t>(size / 4);
+    }
+    // Until the device has written `length` of sound past frame `mark`, or,
+    // when untilSound, a sample that is not silent.
+    static void waitForDevice(const std::string& output, std::size_t mark,
+                              std::chrono::milliseconds length, bool untilSound) {
+        const std::size_t frames = static_cast<std::size_t>(length.count()) * 44100 / 1000;
+        waitUntil(
+            [&] {
+                if (writtenFrames(output) >= mark + frames) {
+                    return true;
+                }
+                if (!untilSound) {
+                    return false;
+                }
+                const std::vector<std::int16_t> left = channelSamples(readFile(output), 2, 0);
+                return std::any_of(
+                    left.begin() + static_cast<std::ptrdiff_t>(std::min(mark, left.size())),
+                    left.end(), [](std::int16_t s) { return s != 0; });
+            },
+            kExitTimeout);
     }
     // Where cue would have started in played, judged by cue[from, to); npos if
     // that stretch is not there. The first few hundred samples after a start
