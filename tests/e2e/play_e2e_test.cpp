@@ -26,6 +26,8 @@ constexpr auto kKeyTimeout = 10s;
 constexpr auto kMoment = 400ms;
 // A figure that stays put this long, walking at 420 units a second, has stopped.
 constexpr auto kStillGap = 250ms;
+// Half a second of play, in points.
+constexpr int kHeldScore = 5;
 constexpr float kScoreRate = 10.0f;
 constexpr float kPlayerSpeed = 420.0f;
 // The figure's body spans 18 units of the row it is looked for in.
@@ -76,6 +78,24 @@ class PlayTest : public RunningGameTest {
             },
             kKeyTimeout);
         return centre;
+    }
+    // A status line set by a frame that began after this call: the second
+    // title to change from the one now shown (the first may be of a frame
+    // whose events were read before the call).
+    std::optional<Status> statusAfterTwoFrames() {
+        std::string shown = title();
+        for (int change = 0; change < 2; ++change) {
+            const std::string from = shown;
+            if (!waitUntil(
+                    [&] {
+                        shown = title();
+                        return shown != from;
+                    },
+                    kKeyTimeout)) {
+                return std::nullopt;
+            }
+        }
+        return parseStatus(shown);
     }
     // Where the figure comes to rest; nullopt if it does not.
     std::optional<float> restingCentre() {
@@ -233,25 +253,37 @@ TEST_F(PlayTest, HeldKeysWalkTheFigureAndTheWallsStopIt) {
         SCOPED_TRACE(walk.key);
         const std::optional<float> before = restingCentre();
         ASSERT_TRUE(before) << "the figure does not stand still";
-        const Clock::time_point pressed = Clock::now();
+        // The walk is timed by the game's own clock, its score: on a busy
+        // machine the game may see the key let go well after the test did.
+        const std::optional<Status> pressed = status();
+        ASSERT_TRUE(pressed) << title();
         holdKey(xServer_, window_, walk.key, true);
+        // Held for half a second of play, long enough for a figure too fast
+        // to show it.
         const bool walked = waitUntil(
             [&] {
                 const std::optional<PixelSpan> span = bodySpan();
                 const float centre =
                     span ? static_cast<float>(span->first + span->last + 1) * 0.5f : *before;
-                return (centre - *before) * static_cast<float>(walk.direction) >= 40.0f;
+                const std::optional<Status> now = status();
+                return (centre - *before) * static_cast<float>(walk.direction) >= 40.0f && now &&
+                       now->score >= pressed->score + kHeldScore;
             },
             kKeyTimeout);
         holdKey(xServer_, window_, walk.key, false);
-        const double held = secondsSince(pressed);
+        const std::optional<Status> released = statusAfterTwoFrames();
+        ASSERT_TRUE(released) << title();
+        const int heldScore = released->score - pressed->score;
         EXPECT_TRUE(walked) << "the figure did not walk";
-        // Let go, it stops; and it went no faster than its speed allows.
+        // Let go, it stops; and it went no faster than its speed allows in
+        // the play it was held for (the score counts tenths of a second,
+        // cut off).
         const std::optional<float> after = restingCentre();
         ASSERT_TRUE(after) << "the figure walks on after the key is let go";
         EXPECT_GT((*after - *before) * static_cast<float>(walk.direction), 0.0f);
-        EXPECT_LE(std::abs(*after - *before), kPlayerSpeed * (held + 0.1) + 1.0)
-            << "held " << held << " s";
+        EXPECT_LE(std::abs(*after - *before),
+                  kPlayerSpeed * static_cast<float>(heldScore + 1) / kScoreRate + 1.0f)
+            << "held for " << heldScore << " points of play";
     }
 
     // The box stops with its edge on the wall's face: 816 and 50, so the
