@@ -3,8 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+
+#include "pcm_samples.h"
+#include "test_files.h"
+#include "wait_until.h"
 
 std::string gamePath() {
     const char* path = std::getenv("QUARMEL_GAME");
@@ -38,6 +45,32 @@ std::vector<std::string> noSoundServer(const std::string& dir) {
 
 std::vector<std::string> gameWithRedirections(const std::string& redirections) {
     return {"sh", "-c", "exec \"$0\" " + redirections, gamePath()};
+}
+
+std::size_t writtenFrames(const std::string& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    return error ? 0 : static_cast<std::size_t>(size / 4);
+}
+
+void waitForDevice(const std::string& path, std::size_t mark, std::chrono::milliseconds length,
+                   bool untilSound) {
+    constexpr auto kLongestWait = 10s;
+    const std::size_t frames = static_cast<std::size_t>(length.count()) * 44100 / 1000;
+    waitUntil(
+        [&] {
+            if (writtenFrames(path) >= mark + frames) {
+                return true;
+            }
+            if (!untilSound) {
+                return false;
+            }
+            const std::vector<std::int16_t> left = channelSamples(readFile(path), 2, 0);
+            return std::any_of(
+                left.begin() + static_cast<std::ptrdiff_t>(std::min(mark, left.size())), left.end(),
+                [](std::int16_t s) { return s != 0; });
+        },
+        kLongestWait);
 }
 
 void expectOneLogLine(const std::string& log, const std::string& start) {

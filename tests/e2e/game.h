@@ -3,6 +3,8 @@
 // game of this build, or the one unpacked from its package.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,14 @@ std::vector<std::string> noSoundServer(const std::string& dir);
 // The game started by a shell that first applies these redirections
 // ("2>&-", "<&- >&-"), which may close the standard streams the game gets.
 std::vector<std::string> gameWithRedirections(const std::string& redirections);
+
+// Frames the disk device has written to path so far.
+std::size_t writtenFrames(const std::string& path);
+// Waits by what the disk device has written, not by the clock, for on a busy
+// machine it may write late: until it has written `length` past frame
+// `mark`, or, when untilSound, sooner once a sample past mark is not silent.
+void waitForDevice(const std::string& path, std::size_t mark, std::chrono::milliseconds length,
+                   bool untilSound);
 
 // What a failed start-up leaves on stderr: exactly one line, which starts
 // with start and goes on with SDL's reason.

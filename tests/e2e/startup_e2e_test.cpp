@@ -160,12 +160,7 @@ class SoundTest : public GameTest {
             return {};
         }
         lastTitle_ = waitForStatusLine();
-        const auto written = [&] {
-            std::error_code none;
-            const std::uintmax_t size = std::filesystem::file_size(output, none);
-            return none ? 0 : size;
-        };
-        EXPECT_TRUE(waitUntil([&] { return written() > 0; }, kExitTimeout))
+        EXPECT_TRUE(waitUntil([&] { return writtenFrames(output) > 0; }, kExitTimeout))
             << "the sound device never wrote";
         for (size_t i = 0; i < keyGroups.size(); ++i) {
             const std::size_t mark = writtenFrames(output);
@@ -187,31 +182,6 @@ class SoundTest : public GameTest {
         const std::vector<std::int16_t> left = channelSamples(played, 2, 0);
         EXPECT_EQ(left, channelSamples(played, 2, 1)) << "left and right differ";
         return left;
-    }
-    static std::size_t writtenFrames(const std::string& output) {
-        std::error_code error;
-        const auto size = std::filesystem::file_size(output, error);
-        return error ? 0 : static_cast<std::size_t>(size / 4);
-    }
-    // Until the device has written `length` of sound past frame `mark`, or,
-    // when untilSound, a sample that is not silent.
-    static void waitForDevice(const std::string& output, std::size_t mark,
-                              std::chrono::milliseconds length, bool untilSound) {
-        const std::size_t frames = static_cast<std::size_t>(length.count()) * 44100 / 1000;
-        waitUntil(
-            [&] {
-                if (writtenFrames(output) >= mark + frames) {
-                    return true;
-                }
-                if (!untilSound) {
-                    return false;
-                }
-                const std::vector<std::int16_t> left = channelSamples(readFile(output), 2, 0);
-                return std::any_of(
-                    left.begin() + static_cast<std::ptrdiff_t>(std::min(mark, left.size())),
-                    left.end(), [](std::int16_t s) { return s != 0; });
-            },
-            kExitTimeout);
     }
     // Where cue would have started in played, judged by cue[from, to); npos if
     // that stretch is not there. The first few hundred samples after a start

@@ -81,8 +81,10 @@ TEST_P(UnpackedGameTest, FindsItsSoundsAndPlaysTheBounceCue) {
     }
     EXPECT_EQ(differing, 0u) << "of " << size << "x" << size << " icon pixels";
 
+    const std::size_t mark = writtenFrames(output);
     pressKeys(xServer_, window_, "b");
-    std::this_thread::sleep_for(300ms);  // longer than the cue
+    waitForDevice(output, mark, 300ms, true);
+    waitForDevice(output, writtenFrames(output), 300ms, false);  // longer than the cue
     pressKeys(xServer_, window_, "Escape");
     EXPECT_EQ(waitForExit(game_, 10s), 0);
 
