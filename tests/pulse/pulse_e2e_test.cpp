@@ -32,6 +32,7 @@ constexpr std::size_t kMaxDropout = 1024;
 // The new ball's first bounce comes after more than a second of play; the
 // score shows play in tenths of a second.
 constexpr int kNearlyASecond = 9;
+constexpr int kStartLives = 3;
 
 struct Server {
     const char* name;
@@ -125,19 +126,29 @@ TEST_P(HeardThroughAServerTest, RecordingHoldsTheCues) {
     const std::size_t mark = recordedFrames(recording_);
 
     pressKeys(xServer_, window_, "r");
-    // A busy machine may keep the listening on past the new ball's first
-    // bounce; the keys' cases hear only what came before: the recording's
-    // length once the title shows nearly a second of the new game.
-    std::atomic<std::size_t> inPlayFrom = SIZE_MAX;
-    std::jthread scoreWatch([&](std::stop_token stop) {
-        bool restarted = false;
-        while (!stop.stop_requested() && inPlayFrom == SIZE_MAX) {
-            const std::size_t recorded = recordedFrames(recording_);
-            const std::optional<Status> now = parseStatus(title());
-            restarted = restarted || (now && now->score < kNearlyASecond);
-            if (restarted && now && now->score >= kNearlyASecond) {
-                inPlayFrom = recorded;
-            }
+    // A busy machine may keep the listening on past what a case hears: the
+    // new ball's first bounce (after nearly a second of the new game, by the
+    // title's score) for the keys' cases, its first hit (a life lost) for the
+    // ball's. Heard is what was recorded before the title first showed it.
+    const auto caseHolds = [&](const Status& now) {
+        return c.keyGroups.empty() ? now.lives == kStartLives : now.score < kNearlyASecond;
+    };
+    std::size_t holdsUpTo = 0;
+    std::atomic<std::size_t> until = SIZE_MAX;
+    bool restarted = false;
+    const auto look = [&] {
+        const std::size_t recorded = recordedFrames(recording_);
+        const std::optional<Status> now = parseStatus(title());
+        restarted = restarted || (now && now->score < kNearlyASecond);
+        if (!restarted || !now || caseHolds(*now)) {
+            holdsUpTo = recorded;
+        } else {
+            until = holdsUpTo;
+        }
+    };
+    std::jthread titleWatch([&](std::stop_token stop) {
+        while (!stop.stop_requested() && until == SIZE_MAX) {
+            look();
             std::this_thread::sleep_for(20ms);
         }
     });
@@ -147,15 +158,17 @@ TEST_P(HeardThroughAServerTest, RecordingHoldsTheCues) {
     }
     std::this_thread::sleep_for(c.listen);
     waitForQuiet(recording_, 200ms);
-    scoreWatch.request_stop();
-    scoreWatch.join();
+    titleWatch.request_stop();
+    titleWatch.join();
+    if (until == SIZE_MAX) {
+        look();
+    }
     pressKeys(xServer_, window_, "Escape");
     EXPECT_EQ(waitForExit(game_, kExitTimeout), 0);
     const std::vector<std::int16_t> recorded = stopRecording(recording_);
 
-    const std::size_t until = c.keyGroups.empty() ? SIZE_MAX : inPlayFrom.load();
     const std::vector<HeardCue> heard = joinDropouts(
-        heardCues(recorded, cues, mark, until), kMaxDropout,
+        heardCues(recorded, cues, mark, until.load()), kMaxDropout,
         [&](std::size_t from, std::size_t to) { return waitedBetween(recording_, from, to); });
     const std::string report = describe(heard, cues);
     std::printf("%s, %s: from sample %zu of %zu:\n%s", server.name, c.name, mark, recorded.size(),
