@@ -118,19 +118,17 @@ std::size_t waitedBetween(const Recording& recording, std::size_t from, std::siz
         return 0;
     }
     const std::lock_guard<std::mutex> lock(recording.machine->mutex);
-    // From the last look before `from` to the first after `to`: the widest.
-    std::size_t before = 0;
-    std::size_t after = 0;
+    // Only what the looks saw inside the stretch: a skip with no silence
+    // around it is no machine's.
+    std::size_t first = SIZE_MAX;
+    std::size_t last = 0;
     for (const auto& [recorded, waited] : recording.machine->looks) {
-        if (recorded <= from) {
-            before = waited;
-        }
-        after = waited;
-        if (recorded >= to) {
-            break;
+        if (recorded >= from && recorded <= to) {
+            first = std::min(first, waited);
+            last = waited;
         }
     }
-    return after > before ? after - before : 0;
+    return first != SIZE_MAX && last > first ? last - first : 0;
 }
 
 SoundServer startSoundServer(ServerKind kind, const std::string& dir) {

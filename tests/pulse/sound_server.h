@@ -54,7 +54,8 @@ Recording startRecording(const SoundServer& server, const std::string& path);
 void watchPlayer(Recording& recording, pid_t player);
 // In samples, the time the machine kept the player, the server or the
 // recorder waiting to run while the recording went from sample `from` to
-// sample `to`: a silence, or a skip, of up to that long is the machine's.
+// sample `to` (as far as its looks, every 10 ms, saw): a silence there, and
+// what its end skips, of up to that long is the machine's.
 std::size_t waitedBetween(const Recording& recording, std::size_t from, std::size_t to);
 // Frames written so far.
 std::size_t recordedFrames(const Recording& recording);
