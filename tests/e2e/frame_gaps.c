@@ -14,7 +14,7 @@
  *
  * From the first swap on it keeps the longest such own gap, with the wall
  * time and the run-queue wait of that frame, the longest wall gap and the
- * time from the first swap to the last, and rewrites QUARMEL_GAPS_OUT with
+ * time from the first swap's start to the last swap, and rewrites QUARMEL_GAPS_OUT with
  * one line,
  *   "frames longest_own_us its_wall_us its_wait_us longest_wall_us span_us",
  * after every swap, so a game that hangs or is killed still leaves its
@@ -154,6 +154,11 @@ bool SDL_GL_SwapWindow(SDL_Window* window) {
         serverPid = pid != NULL ? atoll(pid) : 0;
         mainTid = (long long)syscall(SYS_gettid);
     }
+    /* The span starts as the first swap is asked for: its frame's title is
+     * up by then, and a test may go on from there. */
+    if (frames == 0) {
+        firstSwap = nowMicroseconds();
+    }
     const bool result = realSwap(window);
     const long long now = nowMicroseconds();
     const int next = 1 - current;
@@ -174,9 +179,6 @@ bool SDL_GL_SwapWindow(SDL_Window* window) {
         if (wall > longestWall) {
             longestWall = wall;
         }
-    }
-    if (frames == 0) {
-        firstSwap = now;
     }
     current = next;
     /* The time reading the figures took is the probe's, not the game's. */
