@@ -33,8 +33,7 @@ constexpr float kStartBoxX = 433.0f;
 // placed the window.
 constexpr int kSecondWidth = 810;
 constexpr int kSecondHeight = 560;
-// Above weston's headless repaint rate, with room for the swap probe's count
-// in steps of 16 frames.
+// Above weston's headless repaint rate, with room to spare.
 constexpr double kMostFramesPerSecond = 70.0;
 constexpr auto kPacingSpan = 3s;
 
@@ -85,7 +84,7 @@ class WaylandGameTest : public testing::Test {
         game_ = startProgram(argv, dir_, all);
     }
 
-    // The probe's count, brought up to date every 16 frames; -1 before the
+    // The probe's count, brought up to date after every swap; -1 before the
     // first.
     long long framesSwapped() const {
         long long frames = -1;
