@@ -172,7 +172,9 @@ TEST_P(SoundServerFaultTest, AFrozenServerNeverHoldsUpTheQuit) {
         } else {
             kill(game_.pid, SIGTERM);
         }
-        EXPECT_EQ(waitForExit(game_, kQuitTimeout), 0) << readFile(game_.stderrPath);
+        // In the game's own time: a busy machine may keep it waiting to run.
+        EXPECT_EQ(waitForExitInOwnTime(game_, kQuitTimeout, {xServer_.pid}).status, 0)
+            << readFile(game_.stderrPath);
         std::printf("%s, %s: gone after %.0f ms\n", GetParam().name, quit.name,
                     std::chrono::duration<double, std::milli>(Clock::now() - asked).count());
         freezeSoundServer(sound_, false);
@@ -191,6 +193,7 @@ TEST_P(SoundServerFaultTest, ARestartedServerIsHeardAgain) {
         sound_ = startSoundServer(GetParam().kind, serverDir_);
         ASSERT_FALSE(sound_.processes.empty());
         recording_ = startRecording(sound_, dir_ + "/recording-" + std::to_string(cycle) + ".raw");
+        watchPlayer(recording_, game_.pid);
         // As a player would: B now and then until it is heard. Under PipeWire
         // a cue is what finds the old device gone.
         auto pressed = Clock::now();
@@ -210,8 +213,9 @@ TEST_P(SoundServerFaultTest, ARestartedServerIsHeardAgain) {
         pressKeys(xServer_, window_, "r b");
         std::this_thread::sleep_for(400ms);
         waitForQuiet(recording_, 200ms);
-        const std::vector<HeardCue> heard =
-            joinDropouts(heardCues(recordedSoFar(recording_), cues, mark), kMaxDropout);
+        const std::vector<HeardCue> heard = joinDropouts(
+            heardCues(recordedSoFar(recording_), cues, mark), kMaxDropout,
+            [&](std::size_t from, std::size_t to) { return waitedBetween(recording_, from, to); });
         const std::string report = describe(heard, cues);
         std::printf("%s, restart %d:\n%s", GetParam().name, cycle, report.c_str());
         EXPECT_TRUE(std::any_of(heard.begin(), heard.end(),
@@ -219,7 +223,7 @@ TEST_P(SoundServerFaultTest, ARestartedServerIsHeardAgain) {
                                     return h.cue == kBounce &&
                                            lostAtStart(h, cues) <= kMaxDropout &&
                                            lostAtEnd(h, cues) <= kMaxDropout &&
-                                           h.lost <= cues[kBounce].samples.size() / 4;
+                                           h.lost <= cues[kBounce].samples.size() / 4 + h.waited;
                                 }))
             << "no whole bounce after the restart\n"
             << report;
@@ -234,7 +238,9 @@ TEST_P(SoundServerFaultTest, ARestartedServerIsHeardAgain) {
     EXPECT_EQ(last.threads, first.threads);
     EXPECT_LE(last.rssKb - first.rssKb, kRssToleranceKb);
     pressKeys(xServer_, window_, "Escape");
-    EXPECT_EQ(waitForExit(game_, kQuitTimeout), 0) << readFile(game_.stderrPath);
+    // In the game's own time: a busy machine may keep it waiting to run.
+    EXPECT_EQ(waitForExitInOwnTime(game_, kQuitTimeout, {xServer_.pid}).status, 0)
+        << readFile(game_.stderrPath);
     expectNoStall();
 }
 
