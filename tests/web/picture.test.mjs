@@ -52,7 +52,15 @@ test('the canvas shows the arena, hearts, score, figure and mute tag where the d
   const later = await game.waitForStatus((s) => s.score > first.score);
   assert.ok(later, 'the score does not grow');
 
-  const start = await pictureWithStatus(game);
+  // A slow browser may take its picture late in the game's own time, when a
+  // ball may cover the figure: then the game is restarted and the picture
+  // taken again, a bounded number of times.
+  let start = await pictureWithStatus(game);
+  for (let tries = 0; tries < 3 && start && start.status.score > kLatestScoreForAClearFigure; tries++) {
+    await game.press('KeyR');
+    assert.ok(await game.waitForStatus((s) => s.score < 10 && s.balls === 1), await game.title());
+    start = await pictureWithStatus(game);
+  }
   assert.ok(start, 'no picture with a steady status');
   assert.equal(start.shot.width, 900);
   assert.equal(start.shot.height, 700);

@@ -18,8 +18,11 @@ test('Left, Right, A and D walk the figure, and R brings it back', async (t) => 
   assert.ok(start !== null && Math.abs(start - 450) <= 1, `figure at ${start}`);
   for (const { key, direction } of [{ key: 'ArrowLeft', direction: -1 }, { key: 'ArrowRight', direction: 1 },
     { key: 'KeyA', direction: -1 }, { key: 'KeyD', direction: 1 }]) {
-    // The figure blinks for a moment after a ball hits it: its place is
-    // taken from a picture that shows it.
+    // Each walk in a fresh game, from the middle: a slow browser may let a
+    // long game go on, whose balls hit the figure. It blinks for a moment
+    // after a hit: its place is taken from a picture that shows it.
+    await game.press('KeyR');
+    assert.ok(await game.waitForStatus((s) => s.score < 10 && s.balls === 1), await game.title());
     const before = await waitFor(() => bodyMiddle(game), kKeyTimeout);
     assert.ok(before !== null, `the figure was not seen before ${key}`);
     await game.page.keyboard.down(key);

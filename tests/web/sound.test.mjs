@@ -58,7 +58,13 @@ function heardCues(recorded) {
 
 test('B and H reach the audio output as the cue files, sample for sample', async (t) => {
   const game = await openGame(t, { hooks: recordAudioOutput });
-  // The first key is the gesture a browser may ask for before any sound.
+  // The first key is the gesture a browser may ask for before any sound. It
+  // is the restart: a slow browser may have run the game long enough for a
+  // ball to bounce, and the new ball needs more than a second to. The
+  // restart cuts a playing cue off; what was already on its way drains.
+  await game.press('KeyR');
+  assert.ok(await game.waitForStatus((s) => s.score < 10 && s.balls === 1), await game.title());
+  await sleep(300);
   const before = await heardLength(game);
   await game.press('KeyH');
   await sleep(600);
