@@ -197,7 +197,13 @@ TEST_P(SoundServerFaultTest, ARestartedServerIsHeardAgain) {
         // As a player would: B now and then until it is heard. Under PipeWire
         // a cue is what finds the old device gone.
         auto pressed = Clock::now();
-        ASSERT_TRUE(waitUntil(
+        std::vector<pid_t> serverPids;
+        for (const ChildProcess& process : sound_.processes) {
+            serverPids.push_back(process.pid);
+        }
+        // In the game's and the server's own time: a busy machine may keep
+        // either from running.
+        ASSERT_TRUE(waitUntilInOwnTime(
             [&] {
                 if (Clock::now() - pressed > kPressInterval) {
                     pressKeys(xServer_, window_, "b");
@@ -205,7 +211,7 @@ TEST_P(SoundServerFaultTest, ARestartedServerIsHeardAgain) {
                 }
                 return gameStreamOnServer();
             },
-            kReopenTimeout))
+            kReopenTimeout, game_.pid, serverPids))
             << "the game never opened a stream again; stderr: " << readFile(game_.stderrPath);
         std::this_thread::sleep_for(300ms);
         const std::size_t mark = recordedFrames(recording_);

@@ -7,8 +7,8 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 
 import {
-  colorAt, colors, keyHelp, mutedFlag, nearColor, openGame, pictureFaults, pictureWithStatus,
-  kKeyTimeout, points, spanOfColor, statusLine, unpackedZip, waitFor,
+  colorAt, colors, keyHelp, kKeyTimeout, mutedFlag, nearColor, openGame, parseStatus, pictureFaults,
+  pictureWithStatus, points, spanOfColor, statusLine, unpackedZip, waitFor,
 } from './browser.mjs';
 
 // The first ball comes near the figure only after some five seconds of play.
@@ -47,8 +47,10 @@ test('the canvas shows the arena, hearts, score, figure and mute tag where the d
   assert.deepEqual(await game.page.$eval('#canvas', (c) => [c.width, c.height, c.clientWidth,
     c.clientHeight, document.activeElement === c]), [900, 700, 900, 700, true]);
 
-  const first = await game.status();
-  assert.equal(await game.title(), statusLine(first.score, 3, first.balls, keyHelp));
+  // One title, read once: the game moves on between two reads.
+  const firstTitle = await game.title();
+  const first = parseStatus(firstTitle);
+  assert.equal(firstTitle, statusLine(first.score, 3, first.balls, keyHelp));
   const later = await game.waitForStatus((s) => s.score > first.score);
   assert.ok(later, 'the score does not grow');
 

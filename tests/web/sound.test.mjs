@@ -75,10 +75,12 @@ test('B and H reach the audio output as the cue files, sample for sample', async
   assert.ok(stretches.length > 0, 'nothing heard');
   assert.deepEqual(stretches.filter((s) => s.cue === -1), [], `sound that is no cue: ${where}`);
   // A ball's bounce may come in between and cut a cue off: then the next
-  // stretch starts right where the cut one ends.
+  // cue starts right where the cut one ends (its stretch at its first sound).
   for (const [i, s] of stretches.entries()) {
     if (!s.whole && i + 1 < stretches.length) {
-      assert.equal(stretches[i + 1].at, s.at + s.length, `a cue ends before its end: ${where}`);
+      const next = stretches[i + 1];
+      const lead = next.cue < 0 ? 0 : firstSound(cues[next.cue].samples);
+      assert.equal(next.at - lead, s.at + s.length, `a cue ends before its end: ${where}`);
     }
   }
   assert.equal(stretches[0].name, 'hit', where);
