@@ -293,6 +293,16 @@ TEST_F(PlayTest, HeldKeysWalkTheFigureAndTheWallsStopIt) {
         int first;
         int last;
     };
+    // In a fresh game: on a busy machine the walks above may have taken long
+    // enough in the game's time for a ball to end the game, or hide the figure.
+    pressKeys(xServer_, window_, "r");
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::optional<Status> now = status();
+            return now && now->lives == 3 && now->score < 10;
+        },
+        kKeyTimeout))
+        << title();
     for (const WallStop stop : {WallStop{"Right", 824, 841}, WallStop{"Left", 58, 75}}) {
         SCOPED_TRACE(stop.key);
         holdKey(xServer_, window_, stop.key, true);
