@@ -200,8 +200,12 @@ void killSoundServer(SoundServer& server) {
     }
     server.processes.clear();
     server.names.clear();
+    // Killed servers leave their sockets behind: a restart that found them
+    // would start the next process before its server listens.
     std::error_code error;
-    std::filesystem::remove(server.dir + "/bus", error);
+    for (const char* socket : {"/bus", "/run/pipewire-0", "/run/pipewire-0.lock"}) {
+        std::filesystem::remove(server.dir + socket, error);
+    }
 }
 
 void freezeSoundServer(const SoundServer& server, bool frozen) {
