@@ -278,6 +278,10 @@ std::vector<std::int16_t> stopRecording(Recording& recording) {
     stopChild(recording.recorder, 3s);
     const std::string bytes = readFile(recording.path);
     const std::vector<std::int16_t> left = channelSamples(bytes, 2, 0);
-    EXPECT_EQ(left, channelSamples(bytes, 2, 1)) << "the left and right channels differ";
+    const std::vector<std::int16_t> right = channelSamples(bytes, 2, 1);
+    const auto differ = std::mismatch(left.begin(), left.end(), right.begin(), right.end());
+    EXPECT_TRUE(differ.first == left.end() && differ.second == right.end())
+        << "the left and right channels differ from frame " << (differ.first - left.begin())
+        << " of " << left.size() << " (" << bytes.size() << " bytes)";
     return left;
 }
