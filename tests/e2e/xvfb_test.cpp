@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "xvfb_test.h"
 
+#include <algorithm>
+
 #include "test_files.h"
 
 void XvfbTest::SetUp() {
@@ -16,6 +18,15 @@ void XvfbTest::TearDown() {
 std::vector<std::string> XvfbTest::onThisDisplay(std::vector<std::string> env) const {
     env.push_back(displayVariable(xServer_));
     env.push_back("SDL_VIDEO_DRIVER=x11");
+    const std::string preload = "LD_PRELOAD=";
+    auto given = std::find_if(env.begin(), env.end(),
+                              [&](const std::string& e) { return e.rfind(preload, 0) == 0; });
+    if (given == env.end()) {
+        env.push_back(preload + QUARMEL_DISPLAY_PACE);
+    } else {
+        // After the test's own, so that a probe of the swaps sees the pace.
+        *given += std::string(":") + QUARMEL_DISPLAY_PACE;
+    }
     return env;
 }
 

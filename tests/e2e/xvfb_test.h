@@ -20,7 +20,8 @@ class XvfbTest : public testing::Test {
     void TearDown() override;
 
     // env, and what puts an SDL program of this machine on the server: the
-    // display and SDL's X11 driver.
+    // display, SDL's X11 driver, and swaps paced as a 60 Hz display's
+    // (display_pace.c).
     std::vector<std::string> onThisDisplay(std::vector<std::string> env) const;
     // Starts argv in dir with onThisDisplay(env) and waits for the game's
     // window, which window_ then holds; a fatal failure, with the program's
