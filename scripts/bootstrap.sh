@@ -6,6 +6,9 @@
 #   SDL3_SOURCE=<the SDL3 source it was built from>           (with --test)
 #   SDL3_WEB_PREFIX=<SDL3 for WebAssembly>                     (--web, --test)
 #   WEB_NODE_MODULES=<puppeteer-core for the browser tests>   (with --test)
+#   QUARMEL_COMPILER_LAUNCHER=<ccache, where it is installed, or empty>
+#   CCACHE_DIR, CCACHE_BASEDIR, CCACHE_NOHASHDIR=<its cache, beside SDL3's,
+#     shared by checkouts at any path>
 # (scripts/lib/sdl3_env.sh reads them for the other scripts).
 # Safe to run again: it installs and builds only what is missing.
 #
@@ -55,7 +58,8 @@ build_packages=(cmake ninja-build g++ pkg-config xz-utils libgl-dev libegl-dev
 test_packages=(libgtest-dev libbenchmark-dev googletest xvfb xdotool imagemagick
     g++-mingw-w64-x86-64-posix wine wine64 weston pulseaudio pulseaudio-utils
     pipewire pipewire-pulse wireplumber dbus-daemon
-    lintian desktop-file-utils appstream appstream-util devscripts debootstrap piuparts icoutils clang libclang-rt-14-dev x11-utils file sway wtype grim jq)
+    lintian desktop-file-utils appstream appstream-util devscripts debootstrap piuparts icoutils clang libclang-rt-14-dev x11-utils file sway wtype grim jq
+    ccache)
 
 # node serves the web build; a node of another origin is taken as it is.
 web_packages=(mmdebstrap)
@@ -314,4 +318,14 @@ if [ "$want_tests" -eq 1 ]; then
     echo "WEB_NODE_MODULES=$node_dir/node_modules"
 fi
 [ "$want_web" -eq 1 ] && echo "SDL3_WEB_PREFIX=$web_prefix"
+# The tests build the game six ways; a fresh checkout compiles again only
+# what has changed, wherever it is (paths inside it hashed as relative ones).
+if command -v ccache >/dev/null; then
+    echo "QUARMEL_COMPILER_LAUNCHER=ccache"
+    echo "CCACHE_DIR=$cache/ccache"
+    echo "CCACHE_BASEDIR=$root"
+    echo "CCACHE_NOHASHDIR=true"
+else
+    echo "QUARMEL_COMPILER_LAUNCHER="
+fi
 exit 0

@@ -1,21 +1,24 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Builds a package twice, as two builders would: from two copies of the
-# checkout at different paths (one with spaces), with different file times,
-# started from different folders, with different SDL3 caches (copies of the
-# cached SDL3 builds, so that nothing is compiled twice but the game), and
-# compares the two byte for byte.
-#   reproducible.sh deb|zip <checkout> <scratch folder>
+# Builds a package as a second builder would and compares it byte for byte
+# with the one this checkout built (scripts/package.sh, as the test command
+# runs it): from a copy of the checkout at another path, with spaces in it,
+# other file times and umask, started from another folder, with an SDL3
+# cache of its own (a copy of the cached SDL3 builds, so that nothing is
+# compiled twice but the game).
+#   reproducible.sh deb|zip <checkout> <its package> <scratch folder>
 set -eu
 kind=$1
 checkout=$2
-work=$3
+first=$3
+work=$4
 
 fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
 
+[ -f "$first" ] || fail "no package of this checkout: $first"
 rm -rf "$work"
 mkdir -p "$work"
 if [ "$kind" = zip ]; then
@@ -25,30 +28,24 @@ else
 fi
 prefixes=$(echo "$found" | sed -n 's/^SDL3_\(WINDOWS_\)\{0,1\}PREFIX=//p')
 
-one="$work/one"
 two="$work/second builder/quarmel dodge"
-for tree in "$one" "$two"; do
-    mkdir -p "$tree" "$tree.cache"
-    # The checkout as it is, changes not yet committed included.
-    (cd "$checkout" && git ls-files -z --cached --others --exclude-standard |
-        tar --null -T - -cf -) | tar -xf - -C "$tree"
-    for prefix in $prefixes; do
-        cp -a --reflink=auto "$prefix" "$tree.cache/"
-    done
+mkdir -p "$two" "$two.cache"
+# The checkout as it is, changes not yet committed included.
+(cd "$checkout" && git ls-files -z --cached --others --exclude-standard |
+    tar --null -T - -cf -) | tar -xf - -C "$two"
+for prefix in $prefixes; do
+    cp -a --reflink=auto "$prefix" "$two.cache/"
 done
 find "$two" -exec touch -d '2001-02-03 04:05:06' {} +
 
-# Niced: the builds run beside the tests that time the game's frames.
-(cd "$one" && QUARMEL_CACHE="$one.cache" nice -n 19 scripts/package.sh "$kind" \
-    >"$work/one.out" 2>"$work/one.log") ||
-    { cat "$work/one.log" >&2; fail "the first build failed"; }
-(cd / && umask 027 && QUARMEL_CACHE="$two.cache" nice -n 19 "$two/scripts/package.sh" "$kind" \
-    >"$work/two.out" 2>"$work/two.log") || { cat "$work/two.log" >&2; fail "the second build failed"; }
-first=$(tail -n 1 "$work/one.out")
+# Niced: the build runs beside the tests that time the game's frames.
+(cd / && umask 027 && QUARMEL_CACHE="$two.cache" nice -n 19 \
+    "$two/scripts/package.sh" "$kind" >"$work/two.out" 2>"$work/two.log") ||
+    { cat "$work/two.log" >&2; fail "the second build failed"; }
 second=$(tail -n 1 "$work/two.out")
-[ -f "$first" ] && [ -f "$second" ] || fail "no packages: '$first', '$second'"
-case $first in "$one"/*) ;; *) fail "$first is not from the first tree" ;; esac
-[ "${first#"$one"}" = "${second#"$two"}" ] || fail "different names: $first, $second"
+[ -f "$second" ] || fail "no package from the second build: '$second'"
+case $first in "$checkout"/*) ;; *) fail "$first is not from the checkout" ;; esac
+[ "${first#"$checkout"}" = "${second#"$two"}" ] || fail "different names: $first, $second"
 echo "$first"
 echo "$second"
 if ! cmp "$first" "$second"; then
