@@ -7,7 +7,12 @@
  * OpenGL can, a core's worth of work per game for nothing a player sees, and
  * the suite's games crowd each other off a small machine. A real display
  * holds each swap until its next refresh; so does this, after the real swap:
- * a frame that takes longer than a refresh waits for the one after. */
+ * a frame that takes longer than a refresh waits for the one after.
+ *
+ * The game for Windows, under Wine, swaps through Wine's own handle on the
+ * system's OpenGL, out of a preload's reach; there the pace is kept where
+ * Mesa puts the finished frame on the X server (XShmPutImage). A put inside
+ * a swap that is paced already is left alone. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -16,8 +21,12 @@
 
 typedef struct SDL_Window SDL_Window;
 typedef bool (*SwapFunction)(SDL_Window*);
+typedef int (*ShmPutFunction)(void*, unsigned long, void*, void*, int, int, int, int,
+                              unsigned int, unsigned int, int);
 
 static const long long kRefreshNs = 1000000000LL / 60;
+
+static __thread bool inPacedSwap;
 
 static long long nowNs(void) {
     struct timespec now;
@@ -25,16 +34,8 @@ static long long nowNs(void) {
     return now.tv_sec * 1000000000LL + now.tv_nsec;
 }
 
-bool SDL_GL_SwapWindow(SDL_Window* window) {
-    static SwapFunction realSwap;
+static void waitForNextRefresh(void) {
     static long long firstRefresh;
-    if (realSwap == NULL) {
-        realSwap = (SwapFunction)dlsym(RTLD_NEXT, "SDL_GL_SwapWindow");
-        if (realSwap == NULL) {
-            return false;
-        }
-    }
-    const bool swapped = realSwap(window);
     const long long now = nowNs();
     if (firstRefresh == 0) {
         firstRefresh = now;
@@ -43,5 +44,36 @@ bool SDL_GL_SwapWindow(SDL_Window* window) {
     const struct timespec at = {(time_t)(next / 1000000000LL), (long)(next % 1000000000LL)};
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, NULL) == EINTR) {
     }
+}
+
+bool SDL_GL_SwapWindow(SDL_Window* window) {
+    static SwapFunction realSwap;
+    if (realSwap == NULL) {
+        realSwap = (SwapFunction)dlsym(RTLD_NEXT, "SDL_GL_SwapWindow");
+        if (realSwap == NULL) {
+            return false;
+        }
+    }
+    inPacedSwap = true;
+    const bool swapped = realSwap(window);
+    inPacedSwap = false;
+    waitForNextRefresh();
     return swapped;
+}
+
+int XShmPutImage(void* display, unsigned long drawable, void* gc, void* image, int srcX, int srcY,
+                 int dstX, int dstY, unsigned int width, unsigned int height, int sendEvent) {
+    static ShmPutFunction realPut;
+    if (realPut == NULL) {
+        realPut = (ShmPutFunction)dlsym(RTLD_NEXT, "XShmPutImage");
+        if (realPut == NULL) {
+            return 0;
+        }
+    }
+    const int put = realPut(display, drawable, gc, image, srcX, srcY, dstX, dstY, width, height,
+                            sendEvent);
+    if (!inPacedSwap) {
+        waitForNextRefresh();
+    }
+    return put;
 }

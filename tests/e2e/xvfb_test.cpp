@@ -2,6 +2,7 @@
 #include "xvfb_test.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "test_files.h"
 
@@ -18,6 +19,10 @@ void XvfbTest::TearDown() {
 std::vector<std::string> XvfbTest::onThisDisplay(std::vector<std::string> env) const {
     env.push_back(displayVariable(xServer_));
     env.push_back("SDL_VIDEO_DRIVER=x11");
+    return withDisplayPace(std::move(env));
+}
+
+std::vector<std::string> XvfbTest::withDisplayPace(std::vector<std::string> env) {
     const std::string preload = "LD_PRELOAD=";
     auto given = std::find_if(env.begin(), env.end(),
                               [&](const std::string& e) { return e.rfind(preload, 0) == 0; });

@@ -20,9 +20,10 @@ class XvfbTest : public testing::Test {
     void TearDown() override;
 
     // env, and what puts an SDL program of this machine on the server: the
-    // display, SDL's X11 driver, and swaps paced as a 60 Hz display's
-    // (display_pace.c).
+    // display, SDL's X11 driver, and withDisplayPace.
     std::vector<std::string> onThisDisplay(std::vector<std::string> env) const;
+    // env with the game's swaps paced as a 60 Hz display's (display_pace.c).
+    static std::vector<std::string> withDisplayPace(std::vector<std::string> env);
     // Starts argv in dir with onThisDisplay(env) and waits for the game's
     // window, which window_ then holds; a fatal failure, with the program's
     // stderr, when none comes.

@@ -2,6 +2,7 @@
 #include "wine.h"
 
 #include <cstdlib>
+#include <utility>
 
 void stopWineServer() {
     runCommand("wineserver -k 2>/dev/null; wineserver -w 2>/dev/null");
@@ -22,7 +23,7 @@ void WineTest::TearDown() {
 void WineTest::startWine(const std::string& exe, const std::string& dir,
                          std::vector<std::string> env) {
     env.push_back(displayVariable(xServer_));
-    game_ = startProgram({"wine", exe}, dir, env);
+    game_ = startProgram({"wine", exe}, dir, withDisplayPace(std::move(env)));
 }
 
 std::string WineTest::findWineWindow(const std::string& pattern) {
