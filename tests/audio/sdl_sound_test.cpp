@@ -602,7 +602,10 @@ TEST_F(SdlSoundTest, SpecialFilesAndASwapDuringStartUpNeverHoldTheOpenerUp) {
     }
 
     // The cue swapped between a regular file and a FIFO while the device
-    // opens: whichever the one open meets, the opener is done in time.
+    // opens: whichever the one open meets, the opener finishes. One that
+    // waits on the FIFO never does; a busy machine only keeps it waiting to
+    // run, so its bound is generous.
+    constexpr auto kOpenerBound = std::chrono::seconds(5);
     placeBoth(Content::Cue);
     fs::copy_file(kBounceFile, "sounds/regular.wav");
     mkfifo("sounds/fifo.wav", 0600);
@@ -613,11 +616,18 @@ TEST_F(SdlSoundTest, SpecialFilesAndASwapDuringStartUpNeverHoldTheOpenerUp) {
             fs::create_hard_link(i % 2 == 0 ? "sounds/fifo.wav" : "sounds/regular.wav",
                                  "sounds/next.wav", ec);
             fs::rename("sounds/next.wav", kBounceFile, ec);
+            // Not a whole core: the opener has to run to meet the swaps.
+            std::this_thread::yield();
         }
     });
     for (int start = 0; start < 30; ++start) {
         startOpeningSoundDevice();
-        EXPECT_TRUE(closeSoundDeviceLetsSdlQuit()) << "start " << start << ": the opener hung";
+        const auto deadline = std::chrono::steady_clock::now() + kOpenerBound;
+        while (!soundOpenerFinished() && std::chrono::steady_clock::now() < deadline) {
+            SDL_Delay(1);
+        }
+        EXPECT_TRUE(soundOpenerFinished()) << "start " << start << ": the opener hung";
+        EXPECT_TRUE(closeSoundDeviceLetsSdlQuit()) << "start " << start;
     }
     swapping = false;
     swapper.join();
