@@ -5,6 +5,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/configure.sh" --test
 cd "$root"
-ctest --preset test -j "$(nproc)"
+# Most tests spend their time waiting on a game paced as a display is, so
+# twice as many as there are cores run side by side.
+ctest --preset test -j "$(($(nproc) * 2))"
 # The same tests once more under AddressSanitizer and UBSan.
 scripts/sanitize.sh
