@@ -24,6 +24,9 @@ constexpr Sint32 kReopenIntervalMs = 1000;
 // A working device takes some of a cue within a few hundredths of a second;
 // one that has taken nothing of it for this long is gone.
 constexpr Uint64 kStalledDeviceMs = 1000;
+// SDL's back-ends for sound servers, whose device may fail to open only
+// because its server went away in the middle.
+constexpr const char* kSoundServerDrivers[] = {"pipewire", "pulseaudio"};
 
 struct DecodedCue {
     std::string name;
@@ -51,7 +54,10 @@ struct DecodedCue {
 // every kReopenIntervalMs. PulseAudio's back-end tells a dead server as a
 // removed device, seen through an event watch; PipeWire's tells nothing and
 // its stream simply stops, which the next cue finds out: the one before it is
-// still queued whole.
+// still queued whole. A server that dies while its device opens makes the
+// opening fail, which is a loss as well (in the SDL we build: SDL 3.2.10
+// itself waits there for ever, and the thread is left at shutdown as any
+// stuck opening is).
 //
 // The sound thread's very last step sets `done`: shutdown waits for it a
 // bounded time, and if it never comes the thread is still inside SDL's audio
@@ -110,7 +116,21 @@ void publishStream(SoundJob& job, SDL_AudioStream* stream) {
     SDL_UnlockMutex(job.streamLock);
 }
 
-// Apart from video, so that a machine without sound still gets a game.
+bool onSoundServer() {
+    const char* driver = SDL_GetCurrentAudioDriver();
+    for (const char* server : kSoundServerDrivers) {
+        if (driver != nullptr && SDL_strcmp(driver, server) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Apart from video, so that a machine without sound still gets a game. A
+// server that was reached but gave no device may have died in the middle
+// (or still be on its way up): lost, and tried again. Any other device that
+// does not open (ALSA without a card, say) stays so, and its complaints are
+// heard once.
 bool openDevice(SoundJob& job) {
     SDL_SetAtomicInt(&job.lost, 0);
     if (!SDL_InitSubSystem(SDL_INIT_AUDIO)) {
@@ -119,6 +139,9 @@ bool openDevice(SoundJob& job) {
     SDL_AudioStream* stream = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK,
                                                         &kPlaybackSpec, nullptr, nullptr);
     if (stream == nullptr) {
+        if (onSoundServer()) {
+            markLost(job);
+        }
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
@@ -174,7 +197,7 @@ int SDLCALL runSoundThread(void* data) {
     SoundJob& job = *static_cast<SoundJob*>(data);
     startDevice(job);
     // A machine with no device at all is not asked again.
-    while (job.stream != nullptr && !closing(job)) {
+    while ((job.stream != nullptr || SDL_GetAtomicInt(&job.lost) != 0) && !closing(job)) {
         SDL_WaitSemaphore(job.wake);
         if (!closing(job) && SDL_GetAtomicInt(&job.lost) != 0) {
             reopenDevice(job);

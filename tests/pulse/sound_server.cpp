@@ -216,6 +216,14 @@ void freezeSoundServer(const SoundServer& server, bool frozen) {
     }
 }
 
+void freezeSessionManager(const SoundServer& server, bool frozen) {
+    for (std::size_t i = 0; i < server.processes.size(); ++i) {
+        if (server.names[i] == "wireplumber" && server.processes[i].pid > 0) {
+            kill(server.processes[i].pid, frozen ? SIGSTOP : SIGCONT);
+        }
+    }
+}
+
 std::string runClientCommand(const SoundServer& server, const std::string& command) {
     std::string line = "env";
     for (const std::string& setting : server.clientEnv) {

@@ -34,6 +34,9 @@ void stopSoundServer(SoundServer& server);
 void killSoundServer(SoundServer& server);
 // SIGSTOP or SIGCONT to the processes that serve sound (not the bus).
 void freezeSoundServer(const SoundServer& server, bool frozen);
+// The same to PipeWire's session manager alone: while it is frozen nothing
+// new is linked, and a client's opening waits on the server.
+void freezeSessionManager(const SoundServer& server, bool frozen);
 // A shell command run as a client of the server; its standard output.
 std::string runClientCommand(const SoundServer& server, const std::string& command);
 

@@ -13,7 +13,6 @@
 #include <fstream>
 #include <ostream>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -91,6 +90,18 @@ ProcessFigures figuresOf(pid_t pid) {
     return figures;
 }
 
+bool hasThreadNamed(pid_t pid, const std::string& name) {
+    std::error_code error;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (auto it = std::filesystem::directory_iterator(tasks, error);
+         !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+        if (readFile(it->path().string() + "/comm") == name + "\n") {
+            return true;
+        }
+    }
+    return false;
+}
+
 class SoundServerFaultTest : public XvfbTest, public testing::WithParamInterface<Server> {
    protected:
     void SetUp() override {
@@ -109,6 +120,13 @@ class SoundServerFaultTest : public XvfbTest, public testing::WithParamInterface
 
     // The game on the server, its stream open there.
     void startGame(const std::string& name) {
+        ASSERT_NO_FATAL_FAILURE(launchGame(name));
+        ASSERT_TRUE(waitUntil([&] { return gameStreamOnServer(); }, kReopenTimeout))
+            << "the game never opened a stream; stderr: " << readFile(game_.stderrPath);
+    }
+
+    // The game, its window up; its sound may still be on the way.
+    void launchGame(const std::string& name) {
         const std::string gameDir = dir_ + "/" + name;
         std::filesystem::create_directories(gameDir);
         copySoundsInto(gameDir);
@@ -122,12 +140,59 @@ class SoundServerFaultTest : public XvfbTest, public testing::WithParamInterface
         env.push_back("QUARMEL_GAPS_SERVER=" + std::to_string(xServer_.pid));
         ASSERT_NO_FATAL_FAILURE(startWithWindow({gamePath()}, gameDir, env));
         ASSERT_TRUE(isStatusLine(waitForStatusLine()));
-        ASSERT_TRUE(waitUntil([&] { return gameStreamOnServer(); }, kReopenTimeout))
-            << "the game never opened a stream; stderr: " << readFile(game_.stderrPath);
     }
 
     bool gameStreamOnServer() const {
         return !runClientCommand(sound_, "pactl list short sink-inputs 2>/dev/null").empty();
+    }
+
+    // The killed server started again in the same place, recorded from its
+    // first sample on; the game's waits are watched with it.
+    void startServerAgain(const std::string& recordingName) {
+        sound_ = startSoundServer(GetParam().kind, serverDir_);
+        ASSERT_FALSE(sound_.processes.empty());
+        recording_ = startRecording(sound_, dir_ + "/" + recordingName);
+        watchPlayer(recording_, game_.pid);
+    }
+
+    std::vector<pid_t> serverPids() const {
+        std::vector<pid_t> pids;
+        for (const ChildProcess& process : sound_.processes) {
+            pids.push_back(process.pid);
+        }
+        return pids;
+    }
+
+    // R and B: the restart stills the arena, so B's cue is heard alone, and
+    // whole but for what a busy machine drops.
+    void expectAWholeBounce(const std::string& label) {
+        const std::vector<CueFile> cues = ourCues();
+        std::this_thread::sleep_for(300ms);
+        const std::size_t mark = recordedFrames(recording_);
+        pressKeys(xServer_, window_, "r b");
+        std::this_thread::sleep_for(400ms);
+        waitForQuiet(recording_, 200ms);
+        const std::vector<HeardCue> heard = joinDropouts(
+            heardCues(recordedSoFar(recording_), cues, mark), kMaxDropout,
+            [&](std::size_t from, std::size_t to) { return waitedBetween(recording_, from, to); });
+        const std::string report = describe(heard, cues);
+        std::printf("%s, %s:\n%s", GetParam().name, label.c_str(), report.c_str());
+        EXPECT_TRUE(std::any_of(heard.begin(), heard.end(),
+                                [&](const HeardCue& h) {
+                                    return h.cue == kBounce &&
+                                           lostAtStart(h, cues) <= kMaxDropout &&
+                                           lostAtEnd(h, cues) <= kMaxDropout &&
+                                           h.lost <= cues[kBounce].samples.size() / 4 + h.waited;
+                                }))
+            << "no whole bounce after the restart\n"
+            << report;
+    }
+
+    void expectAQuickQuit() {
+        pressKeys(xServer_, window_, "Escape");
+        // In the game's own time: a busy machine may keep it waiting to run.
+        EXPECT_EQ(waitForExitInOwnTime(game_, kQuitTimeout, {xServer_.pid}).status, 0)
+            << readFile(game_.stderrPath);
     }
 
     // The probe's first two figures: frames, and the longest gap it counts
@@ -183,14 +248,6 @@ TEST_P(SoundServerFaultTest, AFrozenServerNeverHoldsUpTheQuit) {
 }
 
 TEST_P(SoundServerFaultTest, ARestartedServerIsHeardAgain) {
-    // Against SDL's native PipeWire back-end the game sometimes never opens
-    // a stream on the restarted server (about one run in six beside other
-    // tests); until that is understood the case would only make the suite
-    // fail at random.
-    if (std::string_view(GetParam().sdlDriver) == "pipewire") {
-        GTEST_SKIP() << "native PipeWire: the reopening is not yet reliable";
-    }
-    const std::vector<CueFile> cues = ourCues();
     ASSERT_NO_FATAL_FAILURE(startGame("game"));
     std::vector<ProcessFigures> figures;
     for (int cycle = 1; cycle <= kRestarts; ++cycle) {
@@ -198,17 +255,10 @@ TEST_P(SoundServerFaultTest, ARestartedServerIsHeardAgain) {
         stopRecording(recording_);
         killSoundServer(sound_);
         pressKeys(xServer_, window_, "b");  // silence, and no wait
-        sound_ = startSoundServer(GetParam().kind, serverDir_);
-        ASSERT_FALSE(sound_.processes.empty());
-        recording_ = startRecording(sound_, dir_ + "/recording-" + std::to_string(cycle) + ".raw");
-        watchPlayer(recording_, game_.pid);
+        ASSERT_NO_FATAL_FAILURE(startServerAgain("recording-" + std::to_string(cycle) + ".raw"));
         // As a player would: B now and then until it is heard. Under PipeWire
         // a cue is what finds the old device gone.
         auto pressed = Clock::now();
-        std::vector<pid_t> serverPids;
-        for (const ChildProcess& process : sound_.processes) {
-            serverPids.push_back(process.pid);
-        }
         // In the game's and the server's own time: a busy machine may keep
         // either from running.
         ASSERT_TRUE(waitUntilInOwnTime(
@@ -219,28 +269,9 @@ TEST_P(SoundServerFaultTest, ARestartedServerIsHeardAgain) {
                 }
                 return gameStreamOnServer();
             },
-            kReopenTimeout, game_.pid, serverPids))
+            kReopenTimeout, game_.pid, serverPids()))
             << "the game never opened a stream again; stderr: " << readFile(game_.stderrPath);
-        std::this_thread::sleep_for(300ms);
-        const std::size_t mark = recordedFrames(recording_);
-        // The restart stills the arena, so B's cue is heard alone.
-        pressKeys(xServer_, window_, "r b");
-        std::this_thread::sleep_for(400ms);
-        waitForQuiet(recording_, 200ms);
-        const std::vector<HeardCue> heard = joinDropouts(
-            heardCues(recordedSoFar(recording_), cues, mark), kMaxDropout,
-            [&](std::size_t from, std::size_t to) { return waitedBetween(recording_, from, to); });
-        const std::string report = describe(heard, cues);
-        std::printf("%s, restart %d:\n%s", GetParam().name, cycle, report.c_str());
-        EXPECT_TRUE(std::any_of(heard.begin(), heard.end(),
-                                [&](const HeardCue& h) {
-                                    return h.cue == kBounce &&
-                                           lostAtStart(h, cues) <= kMaxDropout &&
-                                           lostAtEnd(h, cues) <= kMaxDropout &&
-                                           h.lost <= cues[kBounce].samples.size() / 4 + h.waited;
-                                }))
-            << "no whole bounce after the restart\n"
-            << report;
+        expectAWholeBounce("restart " + std::to_string(cycle));
         figures.push_back(figuresOf(game_.pid));
         std::printf("  fds %d, threads %d, VmRSS %ld kB\n", figures.back().fds,
                     figures.back().threads, figures.back().rssKb);
@@ -251,10 +282,32 @@ TEST_P(SoundServerFaultTest, ARestartedServerIsHeardAgain) {
     EXPECT_EQ(last.fds, first.fds);
     EXPECT_EQ(last.threads, first.threads);
     EXPECT_LE(last.rssKb - first.rssKb, kRssToleranceKb);
-    pressKeys(xServer_, window_, "Escape");
-    // In the game's own time: a busy machine may keep it waiting to run.
-    EXPECT_EQ(waitForExitInOwnTime(game_, kQuitTimeout, {xServer_.pid}).status, 0)
+    expectAQuickQuit();
+    expectNoStall();
+}
+
+// Native PipeWire, whose session manager can be frozen to hold the game's
+// first opening at the server.
+class OpeningFaultTest : public SoundServerFaultTest {};
+
+TEST_P(OpeningFaultTest, AServerLostWhileTheGameOpensIsHeardAgain) {
+    // With nothing linked the opening waits on the server once the game
+    // has reached it (SDL's PipeWire back-end starts its thread once it is
+    // connected); then the server dies under it.
+    freezeSessionManager(sound_, true);
+    ASSERT_NO_FATAL_FAILURE(launchGame("game"));
+    ASSERT_TRUE(
+        waitUntil([&] { return hasThreadNamed(game_.pid, "SDLPwAudioPlug"); }, kReopenTimeout))
+        << "the game never reached the server";
+    killSoundServer(sound_);
+    ASSERT_NO_FATAL_FAILURE(startServerAgain("recording.raw"));
+    // No cue is needed: a failed opening is a lost device.
+    ASSERT_TRUE(waitUntilInOwnTime([&] { return gameStreamOnServer(); }, kReopenTimeout, game_.pid,
+                                   serverPids()))
+        << "the game never opened a stream on the new server; stderr: "
         << readFile(game_.stderrPath);
+    expectAWholeBounce("after a death while opening");
+    expectAQuickQuit();
     expectNoStall();
 }
 
@@ -263,5 +316,6 @@ std::string serverName(const testing::TestParamInfo<Server>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, SoundServerFaultTest, testing::ValuesIn(kServers), serverName);
+INSTANTIATE_TEST_SUITE_P(Servers, OpeningFaultTest, testing::Values(kServers[2]), serverName);
 
 }  // namespace
