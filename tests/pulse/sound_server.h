@@ -62,12 +62,13 @@ void watchPlayer(Recording& recording, pid_t player);
 std::size_t waitedBetween(const Recording& recording, std::size_t from, std::size_t to);
 // Frames written so far.
 std::size_t recordedFrames(const Recording& recording);
-// The left channel so far (the cues are mono, played alike on both channels).
+// The sound so far, of either channel (the cues are mono, played alike on
+// both; a server may drop a stretch of one).
 std::vector<std::int16_t> recordedSoFar(const Recording& recording);
 // Waits until the recording's last stretch of the given length is silent: a
 // late cue, on a busy machine, is then all in. Silence while the machine
 // kept the sound waiting does not count.
 void waitForQuiet(const Recording& recording, std::chrono::milliseconds quiet);
-// Stops the recorder and returns the left channel; a failure is added if the
-// two channels differ.
+// Stops the recorder and returns the sound as recordedSoFar; a failure is
+// added if the two channels differ, but for a server's short one-sided drops.
 std::vector<std::int16_t> stopRecording(Recording& recording);

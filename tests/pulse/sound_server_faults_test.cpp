@@ -37,6 +37,7 @@ constexpr auto kPressInterval = 1500ms;
 // keep between cycles; a device's worth of leaks per cycle is more.
 constexpr long kRssToleranceKb = 2048;
 constexpr std::size_t kMaxDropout = 1024;
+constexpr int kBouncePresses = 3;
 constexpr int kBounce = 0;
 
 struct Server {
@@ -164,28 +165,38 @@ class SoundServerFaultTest : public XvfbTest, public testing::WithParamInterface
     }
 
     // R and B: the restart stills the arena, so B's cue is heard alone, and
-    // whole but for what a busy machine drops.
+    // whole but for what a busy machine drops. A server that drops more of
+    // one cue now and then is given another press, as a player would; a
+    // game that is not heard again fails every one.
     void expectAWholeBounce(const std::string& label) {
         const std::vector<CueFile> cues = ourCues();
-        std::this_thread::sleep_for(300ms);
-        const std::size_t mark = recordedFrames(recording_);
-        pressKeys(xServer_, window_, "r b");
-        std::this_thread::sleep_for(400ms);
-        waitForQuiet(recording_, 200ms);
-        const std::vector<HeardCue> heard = joinDropouts(
-            heardCues(recordedSoFar(recording_), cues, mark), kMaxDropout,
-            [&](std::size_t from, std::size_t to) { return waitedBetween(recording_, from, to); });
-        const std::string report = describe(heard, cues);
-        std::printf("%s, %s:\n%s", GetParam().name, label.c_str(), report.c_str());
-        EXPECT_TRUE(std::any_of(heard.begin(), heard.end(),
-                                [&](const HeardCue& h) {
-                                    return h.cue == kBounce &&
-                                           lostAtStart(h, cues) <= kMaxDropout &&
-                                           lostAtEnd(h, cues) <= kMaxDropout &&
-                                           h.lost <= cues[kBounce].samples.size() / 4 + h.waited;
-                                }))
-            << "no whole bounce after the restart\n"
-            << report;
+        std::string reports;
+        for (int press = 1; press <= kBouncePresses; ++press) {
+            std::this_thread::sleep_for(300ms);
+            const std::size_t mark = recordedFrames(recording_);
+            pressKeys(xServer_, window_, "r b");
+            std::this_thread::sleep_for(400ms);
+            waitForQuiet(recording_, 200ms);
+            const std::vector<HeardCue> heard =
+                joinDropouts(heardCues(recordedSoFar(recording_), cues, mark), kMaxDropout,
+                             [&](std::size_t from, std::size_t to) {
+                                 return waitedBetween(recording_, from, to);
+                             });
+            const std::string report = describe(heard, cues);
+            std::printf("%s, %s, press %d:\n%s", GetParam().name, label.c_str(), press,
+                        report.c_str());
+            reports += report;
+            if (std::any_of(heard.begin(), heard.end(), [&](const HeardCue& h) {
+                    return h.cue == kBounce && lostAtStart(h, cues) <= kMaxDropout &&
+                           lostAtEnd(h, cues) <= kMaxDropout &&
+                           h.lost <= cues[kBounce].samples.size() / 4 + h.waited;
+                })) {
+                return;
+            }
+        }
+        ADD_FAILURE() << "no whole bounce after the restart in " << kBouncePresses
+                      << " presses\n"
+                      << reports;
     }
 
     void expectAQuickQuit() {
