@@ -5,8 +5,11 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/configure.sh" --test
 cd "$root"
-# Most tests spend their time waiting on a game paced as a display is, so
-# twice as many as there are cores run side by side.
-ctest --preset test -j "$(($(nproc) * 2))"
+# Most tests spend their time waiting on a game paced as a display is: on a
+# small machine twice as many as there are cores keep it busy; on a larger
+# one, a test per core already does.
+jobs=$(nproc)
+[ "$jobs" -lt 4 ] && jobs=$((jobs * 2))
+ctest --preset test -j "$jobs"
 # The same tests once more under AddressSanitizer and UBSan.
 scripts/sanitize.sh

@@ -33,7 +33,8 @@ test('standing still, the third hit ends the game, the world stays frozen, and R
   await game.press('KeyR');
   const again = await game.waitForStatus((s) => s.lives === 3);
   assert.ok(again, await game.title());
-  assert.equal(await game.title(), statusLine(again.score, 3, 1, keyHelp));
+  // The very title that showed three lives: the score runs on.
+  assert.deepEqual([again.lives, again.balls, again.rest], [3, 1, keyHelp]);
   assert.ok(again.score <= 30);
   const restarted = await game.pictureWhen((shot) => nearColor(colorAt(shot, 488.5, 36.5), colors.fullHeartRed));
   assert.deepEqual(pictureFaults(restarted, points('hearts', 3)), []);
