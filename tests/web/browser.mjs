@@ -217,6 +217,9 @@ export async function pictureWithStatus(game) {
   for (let tries = 0; tries < 50; tries++) {
     const before = await game.status();
     const shot = await game.picture();
+    // On a slow machine the title can follow the canvas by a frame or more:
+    // a hit the picture holds shows in the title a moment later.
+    await sleep(250);
     const after = await game.status();
     if (before && after && before.lives === after.lives &&
         String(before.score).length === String(after.score).length) {
