@@ -227,6 +227,9 @@ TEST_P(WaylandDisplayLossTest, EndsTheGameWithStatusOneAndOneLineSayingSo) {
     int score = 0;
     ASSERT_GT(gameAt("running", 900, 700, 1, score).width, 0);
     ASSERT_EQ(kill(weston_.process.pid, GetParam().number), 0);
+    // Told to end, weston now and then hangs in its own shutdown with its
+    // clients still connected, and nothing is lost yet; then it is killed.
+    waitForExit(weston_.process, kExitTimeout);
     EXPECT_EQ(waitForExit(game_, kExitTimeout), 1);
     expectOneLogLine(readFile(game_.stderrPath), "Display connection lost: ");
 }
