@@ -199,6 +199,10 @@ void PrintTo(const QuitSignal& signal, std::ostream* out) {
     *out << signal.name;
 }
 
+std::string signalName(const testing::TestParamInfo<QuitSignal>& info) {
+    return info.param.name;
+}
+
 class WaylandQuitTest : public WaylandGameTest, public testing::WithParamInterface<QuitSignal> {};
 
 TEST_P(WaylandQuitTest, EndsTheGameWithStatusZeroAndNothingLogged) {
@@ -213,9 +217,7 @@ TEST_P(WaylandQuitTest, EndsTheGameWithStatusZeroAndNothingLogged) {
 INSTANTIATE_TEST_SUITE_P(Signals, WaylandQuitTest,
                          testing::Values(QuitSignal{"SIGTERM", SIGTERM},
                                          QuitSignal{"SIGINT", SIGINT}),
-                         [](const testing::TestParamInfo<QuitSignal>& info) {
-                             return info.param.name;
-                         });
+                         signalName);
 
 // The compositor gone mid-game, killed or told to end: the game cannot go
 // on, and that is a failure, said in one line, not a quit.
@@ -244,9 +246,7 @@ TEST_P(WaylandDisplayLossTest, EndsTheGameWithStatusOneAndOneLineSayingSo) {
 INSTANTIATE_TEST_SUITE_P(Compositor, WaylandDisplayLossTest,
                          testing::Values(QuitSignal{"SIGKILL", SIGKILL},
                                          QuitSignal{"SIGTERM", SIGTERM}),
-                         [](const testing::TestParamInfo<QuitSignal>& info) {
-                             return info.param.name;
-                         });
+                         signalName);
 
 // Started with standard streams closed, the game must not write the sound
 // library's complaints into the compositor's socket: it plays on past the
