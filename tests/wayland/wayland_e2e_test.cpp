@@ -57,12 +57,12 @@ class WaylandGameTest : public testing::Test {
     }
 
     // The game in a fresh folder with its sounds, forced onto Wayland, with
-    // the resize shim preloaded; with countSwaps, the swap probe too, whose
-    // count framesSwapped() reads.
+    // the resize and pump-stop shims preloaded; with countSwaps, the swap
+    // probe too, whose count framesSwapped() reads.
     void launch(bool countSwaps = false) {
         dir_ = makeGameDir(testName());
         std::vector<std::string> env;
-        std::string preload = QUARMEL_RESIZE_SHIM;
+        std::string preload = std::string(QUARMEL_RESIZE_SHIM) + ":" + QUARMEL_PUMP_STOP;
         if (countSwaps) {
             preload += std::string(":") + QUARMEL_FRAME_GAPS;
             env.push_back("QUARMEL_GAPS_OUT=" + dir_ + "/gaps");
@@ -220,33 +220,60 @@ INSTANTIATE_TEST_SUITE_P(Signals, WaylandQuitTest,
                          signalName);
 
 // The compositor gone mid-game, killed or told to end: the game cannot go
-// on, and that is a failure, said in one line, not a quit.
+// on, and that is a failure, said in one line, not a quit. Also while the
+// game is held (as a busy machine holds it) between its event pump and its
+// swap, so that the pump, not the swap, reads the compositor's last frame
+// callback and its hang-up.
+struct DisplayLoss {
+    const char* name;
+    int signal;
+    bool gameHeld;
+};
+
+void PrintTo(const DisplayLoss& loss, std::ostream* out) {
+    *out << loss.name;
+}
+
 class WaylandDisplayLossTest : public WaylandGameTest,
-                               public testing::WithParamInterface<QuitSignal> {};
+                               public testing::WithParamInterface<DisplayLoss> {};
+
+// The state letter of /proc/<pid>/stat: 'T' for a stopped process.
+char processState(pid_t pid) {
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t name = stat.rfind(')');
+    return name == std::string::npos || name + 2 >= stat.size() ? '?' : stat[name + 2];
+}
 
 TEST_P(WaylandDisplayLossTest, EndsTheGameWithStatusOneAndOneLineSayingSo) {
-    // Beside a full suite, a weston told to end sometimes hangs in its
-    // shutdown, and the game then does not end even once weston is killed
-    // (seen in two runs of three on 15 cores; never alone, in 32 runs under
-    // load). Until that is understood the case would only fail at random.
-    if (GetParam().number == SIGTERM) {
-        GTEST_SKIP() << "a weston told to end: the game's end is not yet reliable";
-    }
+    // weston repaints every 16 ms: by then it has answered the game's last
+    // frame.
+    constexpr auto kRepaintWait = 200ms;
     launch();
     int score = 0;
     ASSERT_GT(gameAt("running", 900, 700, 1, score).width, 0);
-    ASSERT_EQ(kill(weston_.process.pid, GetParam().number), 0);
+    if (GetParam().gameHeld) {
+        ASSERT_EQ(kill(game_.pid, SIGUSR2), 0);
+        ASSERT_TRUE(waitUntil([&] { return processState(game_.pid) == 'T'; }, kExitTimeout))
+            << "the game did not stop itself at its pump";
+        std::this_thread::sleep_for(kRepaintWait);
+    }
+    ASSERT_EQ(kill(weston_.process.pid, GetParam().signal), 0);
     // Told to end, weston now and then hangs in its own shutdown with its
     // clients still connected, and nothing is lost yet; then it is killed.
     waitForExit(weston_.process, kExitTimeout);
+    if (GetParam().gameHeld) {
+        ASSERT_EQ(kill(game_.pid, SIGCONT), 0);
+    }
     EXPECT_EQ(waitForExit(game_, kExitTimeout), 1);
     expectOneLogLine(readFile(game_.stderrPath), "Display connection lost: ");
 }
 
-INSTANTIATE_TEST_SUITE_P(Compositor, WaylandDisplayLossTest,
-                         testing::Values(QuitSignal{"SIGKILL", SIGKILL},
-                                         QuitSignal{"SIGTERM", SIGTERM}),
-                         signalName);
+INSTANTIATE_TEST_SUITE_P(
+    Compositor, WaylandDisplayLossTest,
+    testing::Values(DisplayLoss{"killed", SIGKILL, false}, DisplayLoss{"ended", SIGTERM, false},
+                    DisplayLoss{"killedWhileHeld", SIGKILL, true},
+                    DisplayLoss{"endedWhileHeld", SIGTERM, true}),
+    [](const testing::TestParamInfo<DisplayLoss>& info) { return info.param.name; });
 
 // Started with standard streams closed, the game must not write the sound
 // library's complaints into the compositor's socket: it plays on past the
