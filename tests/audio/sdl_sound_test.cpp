@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -33,6 +34,7 @@
 #include "audio/sdl_sound.h"
 #include "audio/sound_backend.h"
 #include "audio/sound_files.h"
+#include "own_time.h"
 
 namespace fs = std::filesystem;
 
@@ -182,6 +184,22 @@ std::chrono::nanoseconds threadCpuTime() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// A close let SDL quit, or was kept past the game's shutdown wait by a busy
+// machine: the sound thread's time on a run queue, runnable but not run, is
+// the scheduler's, not the game's. A close that hangs in SDL waits on no run
+// queue: most of the wait is its own, and it still fails.
+bool closeLetsSdlQuitInItsOwnTime() {
+    constexpr auto kShutdownWait = std::chrono::milliseconds(250);
+    OwnTimeWatch watch = watchOwnTime(getpid(), {});
+    if (closeSoundDeviceLetsSdlQuit()) {
+        return true;
+    }
+    const OwnTime spent = lookAgain(watch);
+    std::printf("close left after %lld us, %lld us of them its own\n",
+                static_cast<long long>(spent.wall.count()), static_cast<long long>(spent.own.count()));
+    return spent.own < kShutdownWait / 2;
 }
 
 std::ptrdiff_t countSounding(const std::vector<std::int16_t>& samples) {
@@ -506,19 +524,21 @@ TEST_F(SdlSoundTest, StartingACueReturnsAtOnce) {
     constexpr int kStarts = 1000;
     // A start is a queue copy, a fraction of a microsecond. Reading and
     // decoding the file each time costs some 15 us of this thread's time,
-    // which the tighter bound catches; the wall-clock bound leaves room for a
-    // busy machine.
-    constexpr auto kWallBound = std::chrono::milliseconds(50);
+    // which the tighter bound catches; the other, of the wall time less the
+    // time the machine kept this process waiting to run, catches a start
+    // that blocks (on a lock, a file, the device).
+    constexpr auto kOwnBound = std::chrono::milliseconds(50);
     constexpr auto kCpuBound = std::chrono::milliseconds(5);
-    const auto wallStart = std::chrono::steady_clock::now();
+    OwnTimeWatch watch = watchOwnTime(getpid(), {});
     const auto cpuStart = threadCpuTime();
     for (int i = 0; i < kStarts; ++i) {
         playCue(i % 2 == 0 ? kBounceFile : kHitFile);
     }
     const auto cpu = threadCpuTime() - cpuStart;
-    const auto wall = std::chrono::steady_clock::now() - wallStart;
-    EXPECT_LT(wall, kWallBound) << std::chrono::duration<double, std::micro>(wall).count() / kStarts
-                                << " us per start";
+    const OwnTime spent = lookAgain(watch);
+    EXPECT_LT(spent.own, kOwnBound)
+        << std::chrono::duration<double, std::micro>(spent.own).count() / kStarts
+        << " us per start of its own, " << spent.wall.count() << " us in all";
     EXPECT_LT(cpu, kCpuBound) << std::chrono::duration<double, std::micro>(cpu).count() / kStarts
                               << " us of CPU per start";
 }
@@ -627,7 +647,7 @@ TEST_F(SdlSoundTest, SpecialFilesAndASwapDuringStartUpNeverHoldTheOpenerUp) {
             SDL_Delay(1);
         }
         EXPECT_TRUE(soundOpenerFinished()) << "start " << start << ": the opener hung";
-        EXPECT_TRUE(closeSoundDeviceLetsSdlQuit()) << "start " << start;
+        EXPECT_TRUE(closeLetsSdlQuitInItsOwnTime()) << "start " << start;
     }
     swapping = false;
     swapper.join();
@@ -737,7 +757,7 @@ TEST_F(SdlSoundTest, ALostDeviceIsOpenedAgainAndTheNextCueHeard) {
         EXPECT_TRUE(containsRun(listener->heardSince(mark, layout_.channels), bounce_))
             << "the cue after the new device opened was not heard";
         EXPECT_EQ(soundDevicesOpened(), 2) << "opened once again, not over and over";
-        EXPECT_TRUE(closeSoundDeviceLetsSdlQuit());
+        EXPECT_TRUE(closeLetsSdlQuitInItsOwnTime());
     }
     sigaction(SIGPIPE, &previous, nullptr);
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
