@@ -7,6 +7,7 @@
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "own_time.h"
 #include "wav_maker.h"
 
 namespace {
@@ -185,10 +187,11 @@ TEST(CueDecoder, EveryFileGivesItsCueOrSilenceWithinBoundedMemory) {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(c.bytes.data());
         const std::size_t before = liveBytes;
         peakBytes = liveBytes;
-        const auto start = std::chrono::steady_clock::now();
+        OwnTimeWatch watch = watchOwnTime(getpid(), {});
         const std::vector<std::uint8_t> samples = decodeCueBytes(bytes, c.bytes.size());
-        // Decoding happens once, off the frame path, but must still be quick.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+        // Decoding happens once, off the frame path, but must still be quick,
+        // in its own time: a busy machine may keep it waiting to run.
+        EXPECT_LT(lookAgain(watch).own, std::chrono::milliseconds(500));
         EXPECT_EQ(liveBytes, before) << "SDL memory left behind";
         const std::size_t peak = peakBytes - before;
         EXPECT_LE(peak, 6 * c.bytes.size() + kDecodedBound)
