@@ -123,13 +123,14 @@ TEST_P(HeardThroughAServerTest, RecordingHoldsTheCues) {
         [&] { return !runClientCommand(sound_, "pactl list short sink-inputs").empty(); }, 10s))
         << "the game never opened a stream; stderr: " << readFile(game_.stderrPath);
     std::this_thread::sleep_for(300ms);
-    const std::size_t mark = recordedFrames(recording_);
+    const std::size_t mark = recordedUpToNow(recording_);
 
     pressKeys(xServer_, window_, "r");
     // A busy machine may keep the listening on past what a case hears: the
     // new ball's first bounce (after nearly a second of the new game, by the
     // title's score) for the keys' cases, its first hit (a life lost) for the
-    // ball's. Heard is what was recorded before the title first showed it.
+    // ball's. Heard is what was played before the title first showed it,
+    // whether or not a busy recorder had written it yet.
     const auto caseHolds = [&](const Status& now) {
         return c.keyGroups.empty() ? now.lives == kStartLives : now.score < kNearlyASecond;
     };
@@ -137,7 +138,7 @@ TEST_P(HeardThroughAServerTest, RecordingHoldsTheCues) {
     std::atomic<std::size_t> until = SIZE_MAX;
     bool restarted = false;
     const auto look = [&] {
-        const std::size_t recorded = recordedFrames(recording_);
+        const std::size_t recorded = framePlayingNow(recording_);
         const std::optional<Status> now = parseStatus(title());
         restarted = restarted || (now && now->score < kNearlyASecond);
         if (!restarted || !now || caseHolds(*now)) {
