@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -19,6 +20,7 @@
 #include "harness.h"
 #include "heard_cues.h"
 #include "sound_server.h"
+#include "wav_maker.h"
 
 namespace {
 
@@ -33,6 +35,9 @@ constexpr std::size_t kMaxDropout = 1024;
 // score shows play in tenths of a second.
 constexpr int kNearlyASecond = 9;
 constexpr int kStartLives = 3;
+// A hit that a key is to cut off lasts a second and a half, five times our
+// own: however late a busy machine types the key, it finds the hit playing.
+constexpr std::size_t kLongHitFrames = kRate * 3 / 2;
 
 struct Server {
     const char* name;
@@ -53,10 +58,14 @@ struct Expected {
 
 struct CueCase {
     const char* name;
-    // Typed after a restart (R), each a tenth of a second after the one before.
+    // Typed after a restart (R), one after the other.
     std::vector<std::string> keyGroups;
     std::chrono::milliseconds listen;
     std::vector<Expected> heard;
+    // The hit the long one, and the keys after it later: the game, however
+    // slowly it runs, has started the hit before they come, and it still
+    // plays when they do.
+    bool longHit = false;
 };
 
 // The restart empties the arena; its first new ball needs more than a second
@@ -65,12 +74,33 @@ struct CueCase {
 const CueCase kCases[] = {
     {"bPlaysTheBounceCue", {"b"}, 400ms, {{kBounce, true}}},
     {"hPlaysTheHitCue", {"h"}, 500ms, {{kHit, true}}},
-    {"aNewCueCutsOffThePlayingOne", {"h", "b"}, 400ms, {{kHit, false}, {kBounce, true}}},
-    {"mStopsAPlayingCue", {"h", "m"}, 500ms, {{kHit, false}}},
+    {"aNewCueCutsOffThePlayingOne", {"h", "b"}, 400ms, {{kHit, false}, {kBounce, true}}, true},
+    // Long enough to hear where the hit would have ended.
+    {"mStopsAPlayingCue", {"h", "m"}, 1200ms, {{kHit, false}}, true},
     // Muted, both keys; then unmuted, B: only that last cue is heard.
     {"nothingPlaysWhileMuted", {"m b h", "m b"}, 300ms, {{kBounce, true}}},
     {"aBounceInPlayIsHeard", {}, 2500ms, {{kBounce, true}}},
 };
+
+// Of our own making, and no stretch of it like another, so that what is heard
+// of it is placed in it as surely as with a cue file.
+std::vector<std::int16_t> longHitSamples() {
+    std::vector<std::int16_t> samples(kLongHitFrames);
+    std::uint32_t state = 0x2545f491u;
+    for (std::int16_t& sample : samples) {
+        state = state * 1664525u + 1013904223u;
+        sample = static_cast<std::int16_t>(static_cast<int>(state >> 18) - 8192);
+    }
+    return samples;
+}
+
+void writeCue(const std::string& path, const std::vector<std::int16_t>& samples) {
+    std::string data;
+    for (std::int16_t sample : samples) {
+        data += le16(static_cast<std::uint16_t>(sample));
+    }
+    std::ofstream(path, std::ios::binary) << wavFile(WavFormat{}, data);
+}
 
 void PrintTo(const Server& server, std::ostream* os) {
     *os << server.name;
@@ -104,11 +134,17 @@ class HeardThroughAServerTest : public XvfbTest, public testing::WithParamInterf
 TEST_P(HeardThroughAServerTest, RecordingHoldsTheCues) {
     const Server& server = std::get<0>(GetParam());
     const CueCase& c = std::get<1>(GetParam());
-    const std::vector<CueFile> cues = ourCues();
+    const std::vector<CueFile> files = ourCues();
+    std::vector<CueFile> cues = files;
 
     const std::string gameDir = dir_ + "/game";
     std::filesystem::create_directories(gameDir);
     copySoundsInto(gameDir);
+    if (c.longHit) {
+        cues[kHit].samples = longHitSamples();
+        std::filesystem::remove(gameDir + "/sounds/Hit_01.wav");
+        writeCue(gameDir + "/sounds/Hit_01.wav", cues[kHit].samples);
+    }
     recording_ = startRecording(sound_, dir_ + "/recording.raw");
     std::vector<std::string> env = sound_.clientEnv;
     env.push_back(std::string("SDL_AUDIO_DRIVER=") + server.sdlDriver);
@@ -123,21 +159,25 @@ TEST_P(HeardThroughAServerTest, RecordingHoldsTheCues) {
         [&] { return !runClientCommand(sound_, "pactl list short sink-inputs").empty(); }, 10s))
         << "the game never opened a stream; stderr: " << readFile(game_.stderrPath);
     std::this_thread::sleep_for(300ms);
-    const std::size_t mark = recordedFrames(recording_);
+    const std::size_t mark = recordedUpToNow(recording_);
 
     pressKeys(xServer_, window_, "r");
     // A busy machine may keep the listening on past what a case hears: the
     // new ball's first bounce (after nearly a second of the new game, by the
     // title's score) for the keys' cases, its first hit (a life lost) for the
-    // ball's. Heard is what was recorded before the title first showed it.
+    // ball's; while muted not even that bounce is heard. Heard is what was
+    // played before the title first showed it, whether or not a busy
+    // recorder had written it yet.
     const auto caseHolds = [&](const Status& now) {
-        return c.keyGroups.empty() ? now.lives == kStartLives : now.score < kNearlyASecond;
+        return c.keyGroups.empty() ? now.lives == kStartLives
+                                   : now.score < kNearlyASecond ||
+                                         now.rest.find(kMutedFlag) != std::string::npos;
     };
     std::size_t holdsUpTo = 0;
     std::atomic<std::size_t> until = SIZE_MAX;
     bool restarted = false;
     const auto look = [&] {
-        const std::size_t recorded = recordedFrames(recording_);
+        const std::size_t recorded = framePlayingNow(recording_);
         const std::optional<Status> now = parseStatus(title());
         restarted = restarted || (now && now->score < kNearlyASecond);
         if (!restarted || !now || caseHolds(*now)) {
@@ -154,7 +194,7 @@ TEST_P(HeardThroughAServerTest, RecordingHoldsTheCues) {
     });
     for (const std::string& keys : c.keyGroups) {
         pressKeys(xServer_, window_, keys);
-        std::this_thread::sleep_for(100ms);
+        std::this_thread::sleep_for(c.longHit ? 300ms : 100ms);
     }
     std::this_thread::sleep_for(c.listen);
     waitForQuiet(recording_, 200ms);
@@ -167,8 +207,9 @@ TEST_P(HeardThroughAServerTest, RecordingHoldsTheCues) {
     EXPECT_EQ(waitForExit(game_, kExitTimeout), 0);
     const std::vector<std::int16_t> recorded = stopRecording(recording_);
 
+    const std::size_t heardUpTo = std::min(until.load(), recorded.size());
     const std::vector<HeardCue> heard = joinDropouts(
-        heardCues(recorded, cues, mark, until.load()), kMaxDropout,
+        heardCues(recorded, cues, mark, heardUpTo), kMaxDropout,
         [&](std::size_t from, std::size_t to) { return waitedBetween(recording_, from, to); });
     const std::string report = describe(heard, cues);
     std::printf("%s, %s: from sample %zu of %zu:\n%s", server.name, c.name, mark, recorded.size(),
@@ -199,10 +240,15 @@ TEST_P(HeardThroughAServerTest, RecordingHoldsTheCues) {
             continue;
         }
         // Every sample the same as in the file, but for a dropout or two,
-        // and what more the machine took while it kept the sound waiting.
+        // and what more the machine took while it kept the sound waiting: a
+        // quarter of our cue, or of the short bounce one dropout.
         const std::size_t lost = lostAtStart(h, cues) + h.lost;
         EXPECT_LE(lostAtStart(h, cues), kMaxDropout);
-        EXPECT_LE(lost, cues[h.cue].samples.size() / 4 + h.waited);
+        EXPECT_LE(lost, std::max(files[h.cue].samples.size() / 4, kMaxDropout) + h.waited);
+        if (!c.heard[i].whole && i + 1 == c.heard.size()) {
+            // Cut off by the game, not by the end of the listening.
+            EXPECT_GE(heardUpTo - h.end, kRate / 10) << "heard up to " << heardUpTo;
+        }
         if (i > 0 && !c.heard[i - 1].whole) {
             // The new cue starts where the old one was cut: at once, unless
             // its own first period came late.

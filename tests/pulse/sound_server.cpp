@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -251,7 +252,13 @@ Recording startRecording(const SoundServer& server, const std::string& path) {
     startMachineLog(recording, soundPids);
     // On a busy machine the recorder may take a second or two to get going;
     // until then nothing heard would be kept.
-    if (!waitUntil([&] { return recordedFrames(recording) > 0; }, 10s)) {
+    if (!waitUntil(
+            [&] {
+                recording.firstFrames = recordedFrames(recording);
+                recording.firstSeen = std::chrono::steady_clock::now();
+                return recording.firstFrames > 0;
+            },
+            10s)) {
         ADD_FAILURE() << "the recorder wrote nothing; its stderr: "
                       << readFile(recording.recorder.stderrPath);
     }
@@ -264,7 +271,53 @@ std::size_t recordedFrames(const Recording& recording) {
     return error ? 0 : static_cast<std::size_t>(size / 4);
 }
 
+std::size_t framePlayingNow(const Recording& recording) {
+    const auto played = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - recording.firstSeen);
+    return recording.firstFrames +
+           static_cast<std::size_t>(played.count()) * kSinkRate / 1'000'000;
+}
+
+namespace {
+
+// What the recorder holds back in its steady run (its own latency and the
+// server's period: up to some 75 ms here), with room to spare.
+constexpr std::size_t kRecorderLatencyFrames = kSinkRate / 5;
+// A recorder kept from running for seconds still catches up; one that never
+// does has lost sound, which the case then finds.
+constexpr auto kCatchUpTimeout = 15s;
+
+// Waits until the recording holds what the sink played up to now, but for
+// the recorder's latency.
+void catchUp(const Recording& recording) {
+    if (recording.firstFrames == 0) {
+        return;
+    }
+    const std::size_t due = framePlayingNow(recording);
+    const std::size_t least = due > kRecorderLatencyFrames ? due - kRecorderLatencyFrames : 0;
+    const std::size_t had = recordedFrames(recording);
+    if (had >= least) {
+        return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const bool caughtUp =
+        waitUntil([&] { return recordedFrames(recording) >= least; }, kCatchUpTimeout);
+    std::printf("the recording was %zu ms behind; %s after %lld ms\n",
+                (due - had) * 1000 / kSinkRate, caughtUp ? "caught up" : "still behind",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - start)
+                                           .count()));
+}
+
+}  // namespace
+
+std::size_t recordedUpToNow(const Recording& recording) {
+    catchUp(recording);
+    return recordedFrames(recording);
+}
+
 void waitForQuiet(const Recording& recording, std::chrono::milliseconds quiet) {
+    catchUp(recording);
     const std::size_t frames = static_cast<std::size_t>(quiet.count()) * 44100 / 1000;
     waitUntil(
         [&] {
@@ -304,6 +357,9 @@ std::vector<std::int16_t> recordedSoFar(const Recording& recording) {
 }
 
 std::vector<std::int16_t> stopRecording(Recording& recording) {
+    if (recording.recorder.pid > 0) {
+        catchUp(recording);
+    }
     stopChild(recording.recorder, 3s);
     const std::string bytes = readFile(recording.path);
     const std::vector<std::int16_t> left = channelSamples(bytes, 2, 0);

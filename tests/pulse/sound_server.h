@@ -4,6 +4,7 @@
 // sink named "cap" whose monitor is recorded with parec.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -49,6 +50,10 @@ struct Recording {
     ChildProcess recorder;
     std::string path;
     std::shared_ptr<MachineLog> machine;  // the server and the recorder
+    // When the first samples were seen in the file, and how many: from then
+    // on the sink plays, and its monitor records, at its rate in real time.
+    std::chrono::steady_clock::time_point firstSeen;
+    std::size_t firstFrames = 0;
 };
 
 // Returns once the first samples are in the file.
@@ -62,13 +67,22 @@ void watchPlayer(Recording& recording, pid_t player);
 std::size_t waitedBetween(const Recording& recording, std::size_t from, std::size_t to);
 // Frames written so far.
 std::size_t recordedFrames(const Recording& recording);
+// Where in the recording the sound the sink plays now is, or will be: the
+// recorder may not have written it yet.
+std::size_t framePlayingNow(const Recording& recording);
+// Waits until the recording holds what the sink played up to now, but for
+// the recorder's own latency: on a busy machine the recorder may fall
+// seconds behind. Then its length: where what happens next will be.
+std::size_t recordedUpToNow(const Recording& recording);
 // The sound so far, of either channel (the cues are mono, played alike on
 // both; a server may drop a stretch of one).
 std::vector<std::int16_t> recordedSoFar(const Recording& recording);
-// Waits until the recording's last stretch of the given length is silent: a
-// late cue, on a busy machine, is then all in. Silence while the machine
-// kept the sound waiting does not count.
+// Waits until the recording holds what was played up to now, and then until
+// its last stretch of the given length is silent: a late cue, on a busy
+// machine, is then all in. Silence while the machine kept the sound waiting
+// does not count.
 void waitForQuiet(const Recording& recording, std::chrono::milliseconds quiet);
-// Stops the recorder and returns the sound as recordedSoFar; a failure is
+// Stops the recorder, once it holds what was played up to now, and returns
+// the sound as recordedSoFar; a failure is
 // added if the two channels differ, but for a server's short one-sided drops.
 std::vector<std::int16_t> stopRecording(Recording& recording);

@@ -173,7 +173,7 @@ class SoundServerFaultTest : public XvfbTest, public testing::WithParamInterface
         std::string reports;
         for (int press = 1; press <= kBouncePresses; ++press) {
             std::this_thread::sleep_for(300ms);
-            const std::size_t mark = recordedFrames(recording_);
+            const std::size_t mark = recordedUpToNow(recording_);
             pressKeys(xServer_, window_, "r b");
             std::this_thread::sleep_for(400ms);
             waitForQuiet(recording_, 200ms);

@@ -25,8 +25,21 @@ class WineTest : public XvfbTest {
 
     // Starts exe under Wine in dir with env and this server's display.
     void startWine(const std::string& exe, const std::string& dir, std::vector<std::string> env);
+    // The game's own exit code, as Windows gives it to a program that waits
+    // for it, once Wine's process has ended; else as waitForExit (-1 when it
+    // had not exited in time). Wine's server kills a process whose Unix side
+    // lingers after its Windows side has ended, as on a busy machine, so
+    // Wine's exit status can say SIGKILL for a game that ended with 0.
+    int waitForGameExit(std::chrono::milliseconds timeout = kWineExit);
     // The first window whose title matches the pattern, also kept in window_;
     // "" when none came in time. The program Wine starts is not the one that
-    // owns the window, so it is found by its title.
+    // owns the window, so it is found by its title. From then on the game's
+    // exit code is watched for.
     std::string findWineWindow(const std::string& pattern = kGameWindowName);
+
+   private:
+    std::string exe_;
+    std::vector<std::string> env_;
+    ChildProcess exitWatch_;
+    std::string exitCodePath_;
 };

@@ -44,7 +44,7 @@ class WineGameTest : public WineTest {
     }
     int quit() {
         sendKeysToWindow(xServer_, window_, "Escape");
-        return waitForExit(game_, kWineExit);
+        return waitForGameExit();
     }
 };
 

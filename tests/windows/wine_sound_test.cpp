@@ -112,7 +112,7 @@ TEST_F(WineHeardTest, BAndHPlayTheirCuesThroughTheServer) {
     const std::size_t hitMark = play("r h", 600ms);
     const std::size_t bounceMark = play("b", 400ms);
     sendKeysToWindow(xServer_, window_, "Escape");
-    EXPECT_EQ(waitForExit(game_, kWineExit), 0);
+    EXPECT_EQ(waitForGameExit(), 0);
     const std::vector<std::int16_t> recorded = stopRecording(recording_);
 
     struct Part {
@@ -161,7 +161,7 @@ TEST_F(WineHeardTest, CuesWhosePathsPassThreeHundredCharactersAreHeard) {
     EXPECT_TRUE(pressUntilHeard("h", kHit)) << "no hit cue heard";
     EXPECT_TRUE(pressUntilHeard("b", kBounce)) << "no bounce cue heard";
     sendKeysToWindow(xServer_, window_, "Escape");
-    EXPECT_EQ(waitForExit(game_, kWineExit), 0);
+    EXPECT_EQ(waitForGameExit(), 0);
 }
 
 // The layout check runs before the player gets a path: broken files in the
@@ -187,7 +187,7 @@ TEST_F(WineHeardTest, BrokenCuesInTheWorkingFolderGiveWayToTheGamesOwn) {
     EXPECT_TRUE(pressUntilHeard("b", kBounce)) << "no bounce cue heard";
     EXPECT_TRUE(pressUntilHeard("h", kHit)) << "no hit cue heard";
     sendKeysToWindow(xServer_, window_, "Escape");
-    EXPECT_EQ(waitForExit(game_, kWineExit), 0);
+    EXPECT_EQ(waitForGameExit(), 0);
 }
 
 // The working folder comes first for the player too: its bounce.wav, here
@@ -202,7 +202,7 @@ TEST_F(WineHeardTest, TheWorkingFoldersCueComesBeforeTheOneBesideTheGame) {
     // A restart first, so that no ball can hit the figure meanwhile.
     EXPECT_TRUE(pressUntilHeard("r b", kHit)) << "the working folder's file was not heard";
     sendKeysToWindow(xServer_, window_, "Escape");
-    EXPECT_EQ(waitForExit(game_, kWineExit), 0);
+    EXPECT_EQ(waitForGameExit(), 0);
 }
 
 }  // namespace

@@ -191,7 +191,7 @@ TEST_F(WineZipTest, UnpackedWhereTheFolderNameHasSpacesAndUmlautsFindsItsSoundsB
     EXPECT_TRUE(line.ends_with(kKeyHelp)) << line;
 
     sendKeysToWindow(xServer_, window_, "Escape");
-    EXPECT_EQ(waitForExit(game_, kWineExit), 0);
+    EXPECT_EQ(waitForGameExit(), 0);
 }
 
 TEST_F(WineZipTest, StartupFailureShowsItsLineInAMessageBoxAndExitsOneWhenDismissed) {
@@ -207,7 +207,7 @@ TEST_F(WineZipTest, StartupFailureShowsItsLineInAMessageBoxAndExitsOneWhenDismis
     EXPECT_LT(shot.width, 900) << "a box, not the game's window";
 
     sendKeysToWindow(xServer_, box, "Return");
-    EXPECT_EQ(waitForExit(game_, kWineExit), 1);
+    EXPECT_EQ(waitForGameExit(), 1);
 
     // The dialog (class #32770, that is #8002) titled Quarmel Dodge, and in it
     // a static text: what went wrong in a player's words, then SDL's reason.
