@@ -174,8 +174,7 @@ TEST_F(WineHeardTest, BrokenCuesInTheWorkingFolderGiveWayToTheGamesOwn) {
     std::filesystem::create_directories(gameDir + "/bin");
     std::filesystem::create_directories(gameDir + "/share/quarmel-dodge");
     for (const char* file : {"quarmel-dodge.exe", "SDL3.dll"}) {
-        std::filesystem::copy(std::string(kWindowsDist) + "/" + file,
-                              gameDir + "/bin/" + file);
+        std::filesystem::copy(std::string(kWindowsDist) + "/" + file, gameDir + "/bin/" + file);
     }
     std::filesystem::copy(std::string(kWindowsDist) + "/sounds",
                           gameDir + "/share/quarmel-dodge/sounds");
