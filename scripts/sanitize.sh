@@ -4,7 +4,6 @@
 # (clang, into build-sanitize/: the preset sanitize) and runs those that
 # need no display server: core, drawing, frame loop, sound, cue decoder and
 # the fuzz replays. Any report fails the run.
-#   scripts/sanitize.sh [--build]    with --build, only builds them
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/lib/sdl3_env.sh"
@@ -12,7 +11,6 @@ sdl3_env --test
 cd "$root"
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize
-[ "${1:-}" = --build ] && exit 0
 
 # Mesa unloads its driver when the loop tests' context goes, and a leak
 # inside an unloaded library can be neither named nor suppressed: loaded up

@@ -10,18 +10,6 @@ cd "$root"
 # one, a test per core already does.
 jobs=$(nproc)
 [ "$jobs" -lt 4 ] && jobs=$((jobs * 2))
-# Meanwhile the sanitizer build, niced, in what the tests leave of the cores;
-# its output follows theirs.
-sanitize_log=$(mktemp)
-trap 'rm -f "$sanitize_log"' EXIT
-nice -n 19 scripts/sanitize.sh --build >"$sanitize_log" 2>&1 &
-sanitize_build=$!
-tests=0
-ctest --preset test -j "$jobs" || tests=$?
-built=0
-wait "$sanitize_build" || built=$?
-cat "$sanitize_log"
-[ "$tests" -eq 0 ] || exit "$tests"
-[ "$built" -eq 0 ] || exit "$built"
+ctest --preset test -j "$jobs"
 # The same tests once more under AddressSanitizer and UBSan.
 scripts/sanitize.sh
