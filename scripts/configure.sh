@@ -14,15 +14,38 @@ source "$root/scripts/lib/sdl3_env.sh"
 sdl3_env "$@"
 cd "$root"
 
+windows_build() {
+    cmake --preset windows >/dev/null &&
+        cmake --build --preset windows &&
+        cmake --install build-windows >/dev/null
+}
+
 preset=native
 if [ "${1:-}" = "--test" ]; then
     preset=test
-    scripts/package.sh deb >/dev/null
-    cmake --preset windows >/dev/null
-    cmake --build --preset windows
-    cmake --install build-windows >/dev/null
-    scripts/package.sh zip >/dev/null
-    scripts/web.sh build --test >/dev/null
+    # The four other builds side by side, as each has long stretches on one
+    # core (configuring, linking, packing); the bootstrap above has made all
+    # that they need. Each one's output follows when it is done.
+    logs=$(mktemp -d)
+    trap 'rm -rf "$logs"' EXIT
+    builds=(deb windows zip web)
+    pids=()
+    for build in "${builds[@]}"; do
+        case $build in
+        deb) scripts/package.sh deb ;;
+        windows) windows_build ;;
+        zip) scripts/package.sh zip ;;
+        web) scripts/web.sh build --test ;;
+        esac >"$logs/$build" 2>&1 &
+        pids+=($!)
+    done
+    failed=0
+    for i in "${!builds[@]}"; do
+        log="$logs/${builds[$i]}"
+        wait "${pids[$i]}" || { failed=1; echo "configure: the ${builds[$i]} build failed" >>"$log"; }
+        cat "$log" >&2
+    done
+    [ "$failed" -eq 0 ] || exit 1
 fi
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"

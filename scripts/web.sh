@@ -15,11 +15,23 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/lib/sdl3_env.sh"
 sdl3_env --web
 cd "$root"
-tree() { scripts/web_tree.sh run "$@"; }
+
+# The tests' own objects go through the tree's ccache, into a cache folder of
+# its own (the preset web names them). Emscripten's compiler is one script
+# in every release, so the cache tells compilers apart by the versions of
+# emscripten and its clang.
+build_env=(SDL3_WEB_PREFIX="$SDL3_WEB_PREFIX")
+if [ -n "$QUARMEL_COMPILER_LAUNCHER" ]; then
+    versions=$(scripts/web_tree.sh run dpkg-query -W -f '${Package}=${Version} ' emscripten 'clang-[0-9]*')
+    build_env+=(QUARMEL_COMPILER_LAUNCHER="$QUARMEL_COMPILER_LAUNCHER"
+        CCACHE_DIR="$CCACHE_DIR-web" CCACHE_BASEDIR="$CCACHE_BASEDIR"
+        CCACHE_NOHASHDIR="$CCACHE_NOHASHDIR" CCACHE_COMPILERCHECK="string:$versions")
+fi
+tree() { scripts/web_tree.sh run env "${build_env[@]}" "$@"; }
 
 # Configured every time, so that a web SDL3 built anew by the bootstrap is
 # the one linked.
-tree env SDL3_WEB_PREFIX="$SDL3_WEB_PREFIX" cmake --preset web >/dev/null
+tree cmake --preset web >/dev/null
 if [ "${1:-}" = build ]; then
     if [ "${2:-}" = --test ]; then
         tree cmake --build --preset web >&2

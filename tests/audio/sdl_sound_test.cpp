@@ -34,13 +34,14 @@
 #include "audio/sdl_sound.h"
 #include "audio/sound_backend.h"
 #include "audio/sound_files.h"
+#include "build_paths.h"
 #include "own_time.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kCueSourceDir = fs::path(QUARMEL_SOURCE_DIR) / "sounds";
+const fs::path kCueSourceDir = fs::path(kSourceDir) / "sounds";
 
 // The disk device runs this many times faster than real time.
 constexpr const char* kDiskTimescale = "0.1";

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "build_paths.h"
 #include "harness.h"
 
 namespace {
@@ -102,7 +103,7 @@ class RobustnessTest : public XvfbTest {
     void start(const std::string& dir, std::vector<std::string> env) {
         dir_ = dir;
         copySoundsInto(dir);
-        env.push_back(std::string("LD_PRELOAD=") + QUARMEL_FRAME_GAPS);
+        env.push_back(std::string("LD_PRELOAD=") + kFrameGaps);
         env.push_back("QUARMEL_GAPS_OUT=" + dir + "/gaps");
         env.push_back("QUARMEL_GAPS_SERVER=" + std::to_string(xServer_.pid));
         ASSERT_NO_FATAL_FAILURE(startWithWindow({gameBinary()}, dir, env));
@@ -293,7 +294,7 @@ TEST_F(RobustnessTest, AfterAnEvenNumberOfPressesTheWindowIsWindowed) {
     // answers come as fast as the taps, and the window must end as the last
     // press left the game, without a stalled frame on the way.
     const std::string wmDir = makeTempDir("wm");
-    ChildProcess wm = startProgram({QUARMEL_ANSWERING_WM}, wmDir, {displayVariable(xServer_)});
+    ChildProcess wm = startProgram({kAnsweringWm}, wmDir, {displayVariable(xServer_)});
     std::this_thread::sleep_for(300ms);
     ASSERT_NO_FATAL_FAILURE(start(makeTempDir("f11-wm"), soundToNowhere()));
     const auto fullscreen = [&] {

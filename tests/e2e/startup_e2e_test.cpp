@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "build_paths.h"
 #include "harness.h"
 
 namespace {
@@ -50,7 +51,7 @@ TEST_F(GameTest, ClosingTheWindowEndsWithStatusZero) {
     const std::string dir = makeGameDir("close");
     start(dir);
     waitForStatusLine();
-    runCommand(std::string(QUARMEL_CLOSE_WINDOW) + " " + window_, xServer_.display);
+    runCommand(std::string(kCloseWindow) + " " + window_, xServer_.display);
     EXPECT_EQ(waitForExit(game_, kExitTimeout), 0);
 }
 

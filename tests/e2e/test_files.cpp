@@ -12,6 +12,8 @@
 #include <sstream>
 #include <vector>
 
+#include "build_paths.h"
+
 namespace {
 
 // A passing test leaves nothing behind; a failing one keeps its folders, with
@@ -62,7 +64,7 @@ void copySoundsInto(const std::string& dir) {
 }
 
 std::string sourceDir() {
-    return QUARMEL_SOURCE_DIR;
+    return kSourceDir;
 }
 
 std::string soundsDir() {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "build_paths.h"
 #include "test_files.h"
 
 void XvfbTest::SetUp() {
@@ -27,10 +28,10 @@ std::vector<std::string> XvfbTest::withDisplayPace(std::vector<std::string> env)
     auto given = std::find_if(env.begin(), env.end(),
                               [&](const std::string& e) { return e.rfind(preload, 0) == 0; });
     if (given == env.end()) {
-        env.push_back(preload + QUARMEL_DISPLAY_PACE);
+        env.push_back(preload + kDisplayPace);
     } else {
         // After the test's own, so that a probe of the swaps sees the pace.
-        *given += std::string(":") + QUARMEL_DISPLAY_PACE;
+        *given += std::string(":") + kDisplayPace;
     }
     return env;
 }

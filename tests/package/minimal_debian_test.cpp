@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "build_paths.h"
 #include "harness.h"
 
 namespace {
 
-const std::string kRoot = QUARMEL_MINIMAL_ROOT;
+const std::string kRoot = kMinimalRoot;
 const std::string kInTree = "chroot '" + kRoot + "' ";
 const std::string kPlayed = "/tmp/home/played.raw";  // inside the tree
 

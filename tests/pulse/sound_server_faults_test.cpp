@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "build_paths.h"
 #include "harness.h"
 #include "heard_cues.h"
 #include "sound_server.h"
@@ -134,7 +135,7 @@ class SoundServerFaultTest : public XvfbTest, public testing::WithParamInterface
         gapsPath_ = gameDir + "/gaps";
         std::vector<std::string> env = sound_.clientEnv;
         env.push_back(std::string("SDL_AUDIO_DRIVER=") + GetParam().sdlDriver);
-        env.push_back(std::string("LD_PRELOAD=") + QUARMEL_FRAME_GAPS);
+        env.push_back(std::string("LD_PRELOAD=") + kFrameGaps);
         env.push_back("QUARMEL_GAPS_OUT=" + gapsPath_);
         // What a frame waits on besides the game: the probe may count its
         // time kept from running as the machine's.

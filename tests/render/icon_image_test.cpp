@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "build_paths.h"
+
 namespace {
 
 struct Rgba8 {
@@ -86,7 +88,7 @@ std::string asBytes(const std::vector<std::uint8_t>& image) {
 // The committed files were written from this very picture (tools/make_icon);
 // a change to the drawing without writing them again fails here.
 TEST(IconImage, CommittedIconFilesAreThePicture) {
-    const std::string icons = std::string(QUARMEL_SOURCE_DIR) + "/release/icons/";
+    const std::string icons = std::string(kSourceDir) + "/release/icons/";
     const std::string id = "io.github.quarmeldodge.QuarmelDodge";
     for (const int size : {16, 24, 32, 48, 64, 128, 256, 512}) {
         const std::string n = std::to_string(size);

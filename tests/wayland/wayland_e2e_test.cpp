@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "build_paths.h"
 #include "harness.h"
 #include "weston.h"
 
@@ -62,9 +63,9 @@ class WaylandGameTest : public testing::Test {
     void launch(bool countSwaps = false) {
         dir_ = makeGameDir(testName());
         std::vector<std::string> env;
-        std::string preload = std::string(QUARMEL_RESIZE_SHIM) + ":" + QUARMEL_PUMP_STOP;
+        std::string preload = std::string(kResizeShim) + ":" + kPumpStop;
         if (countSwaps) {
-            preload += std::string(":") + QUARMEL_FRAME_GAPS;
+            preload += std::string(":") + kFrameGaps;
             env.push_back("QUARMEL_GAPS_OUT=" + dir_ + "/gaps");
         }
         env.insert(env.end(),

@@ -82,8 +82,23 @@ test('the canvas shows the arena, hearts, score, figure and mute tag where the d
   await game.press('ArrowDown');
   await game.press('KeyM');
   assert.ok(await game.waitForStatus((s) => s.rest === keyHelp + mutedFlag), await game.title());
-  const muted = await game.pictureWhen((shot) => nearColor(colorAt(shot, 19, 19), colors.mutePink));
-  assert.deepEqual(pictureFaults(muted, [...points('mute', 1), ...points('hearts', 3),
+  // The game plays on meanwhile, and on a slow machine a ball may have hit
+  // by now: then R starts a new game, which keeps the mute, and the picture
+  // is taken again, a bounded number of times.
+  const mutedPicture = () => waitFor(async () => {
+    const seen = await pictureWithStatus(game);
+    return seen && nearColor(colorAt(seen.shot, 19, 19), colors.mutePink) ? seen : null;
+  }, kKeyTimeout);
+  let muted = await mutedPicture();
+  for (let tries = 0; tries < 3 && muted && muted.status.lives !== 3; tries++) {
+    await game.press('KeyR');
+    assert.ok(await game.waitForStatus((s) => s.score < 10 && s.balls === 1 && s.lives === 3 &&
+      s.rest === keyHelp + mutedFlag), await game.title());
+    muted = await mutedPicture();
+  }
+  assert.ok(muted, 'no picture with the mute tag and a steady status');
+  assert.equal(muted.status.lives, 3, 'a ball hit before every picture');
+  assert.deepEqual(pictureFaults(muted.shot, [...points('mute', 1), ...points('hearts', 3),
     ...points('arena')]), []);
   await game.press('KeyM');
   assert.ok(await game.waitForStatus((s) => s.rest === keyHelp), await game.title());

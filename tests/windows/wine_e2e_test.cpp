@@ -9,19 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "build_paths.h"
 #include "wine.h"
 
 namespace {
 
 std::string gameExe() {
-    return std::string(QUARMEL_WINDOWS_DIST) + "/quarmel-dodge.exe";
+    return std::string(kWindowsDist) + "/quarmel-dodge.exe";
 }
 
 // The game looks for its sounds beside itself too: a copy of the game and its
 // DLL alone, without the sounds/ that the player's folder has.
 std::string copyGameWithoutSounds(const std::string& dir) {
     for (const char* file : {"quarmel-dodge.exe", "SDL3.dll"}) {
-        std::filesystem::copy(std::string(QUARMEL_WINDOWS_DIST) + "/" + file, dir + "/" + file);
+        std::filesystem::copy(std::string(kWindowsDist) + "/" + file, dir + "/" + file);
     }
     return dir + "/quarmel-dodge.exe";
 }

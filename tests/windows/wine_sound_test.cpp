@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "build_paths.h"
 #include "heard_cues.h"
 #include "sound_server.h"
 #include "wine.h"
@@ -95,7 +96,7 @@ class WineHeardTest : public WineTest {
 TEST_F(WineHeardTest, BAndHPlayTheirCuesThroughTheServer) {
     const std::vector<CueFile> cues = ourCues();
     const std::string gameDir = dir_ + "/game";
-    std::filesystem::copy(QUARMEL_WINDOWS_DIST, gameDir, std::filesystem::copy_options::recursive);
+    std::filesystem::copy(kWindowsDist, gameDir, std::filesystem::copy_options::recursive);
     ASSERT_NO_FATAL_FAILURE(startGame(gameDir + "/quarmel-dodge.exe", gameDir));
 
     // Wine's sound may take a moment to come up: B until it is heard.
@@ -154,7 +155,7 @@ TEST_F(WineHeardTest, CuesWhosePathsPassThreeHundredCharactersAreHeard) {
         gameDir += "/a-folder-name-of-forty-characters-long-";
     }
     std::filesystem::create_directories(gameDir);
-    std::filesystem::copy(QUARMEL_WINDOWS_DIST, gameDir, std::filesystem::copy_options::recursive);
+    std::filesystem::copy(kWindowsDist, gameDir, std::filesystem::copy_options::recursive);
     const std::string work = makeTempDir("wine-deep-work");
     ASSERT_NO_FATAL_FAILURE(startGame(gameDir + "/quarmel-dodge.exe", work));
     EXPECT_TRUE(title().ends_with(kKeyHelp)) << "found, so no flag: " << title();
@@ -173,10 +174,9 @@ TEST_F(WineHeardTest, BrokenCuesInTheWorkingFolderGiveWayToTheGamesOwn) {
     std::filesystem::create_directories(gameDir + "/bin");
     std::filesystem::create_directories(gameDir + "/share/quarmel-dodge");
     for (const char* file : {"quarmel-dodge.exe", "SDL3.dll"}) {
-        std::filesystem::copy(std::string(QUARMEL_WINDOWS_DIST) + "/" + file,
-                              gameDir + "/bin/" + file);
+        std::filesystem::copy(std::string(kWindowsDist) + "/" + file, gameDir + "/bin/" + file);
     }
-    std::filesystem::copy(std::string(QUARMEL_WINDOWS_DIST) + "/sounds",
+    std::filesystem::copy(std::string(kWindowsDist) + "/sounds",
                           gameDir + "/share/quarmel-dodge/sounds");
     const std::string work = makeTempDir("wine-broken-work");
     std::filesystem::create_directories(work + "/sounds");
@@ -194,7 +194,7 @@ TEST_F(WineHeardTest, BrokenCuesInTheWorkingFolderGiveWayToTheGamesOwn) {
 // the hit cue's file, plays rather than the one beside the game.
 TEST_F(WineHeardTest, TheWorkingFoldersCueComesBeforeTheOneBesideTheGame) {
     const std::string gameDir = dir_ + "/game";
-    std::filesystem::copy(QUARMEL_WINDOWS_DIST, gameDir, std::filesystem::copy_options::recursive);
+    std::filesystem::copy(kWindowsDist, gameDir, std::filesystem::copy_options::recursive);
     const std::string work = makeTempDir("wine-first-work");
     std::filesystem::create_directories(work + "/sounds");
     std::filesystem::copy(soundsDir() + "/Hit_01.wav", work + "/sounds/bounce.wav");

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "build_paths.h"
 #include "wine.h"
 
 namespace {
@@ -38,7 +39,7 @@ std::string unpackZip(const std::string& name) {
     const std::string dir = makeTempDir(name) + "/" + kPlayersFolder;
     std::filesystem::create_directory(dir);
     const std::string output = runCommand("cd " + quoted(dir) + " && " + quoted(QUARMEL_CMAKE) +
-                                          " -E tar xf " + quoted(QUARMEL_WINDOWS_ZIP) + " 2>&1");
+                                          " -E tar xf " + quoted(kWindowsZip) + " 2>&1");
     const std::vector<std::filesystem::path> entries(std::filesystem::directory_iterator(dir), {});
     if (entries.size() != 1 || !std::filesystem::is_directory(entries.front())) {
         ADD_FAILURE() << "the .zip should hold one folder; unpacked in " << dir << ": " << output;
