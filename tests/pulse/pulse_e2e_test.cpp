@@ -203,6 +203,11 @@ TEST_P(HeardThroughAServerTest, RecordingHoldsTheCues) {
     if (until == SIZE_MAX) {
         look();
     }
+    // What plays after the last look, on the way out, is no part of the case
+    // (such as the ball's first hit while the game waits for its Escape).
+    if (until == SIZE_MAX) {
+        until = holdsUpTo;
+    }
     pressKeys(xServer_, window_, "Escape");
     EXPECT_EQ(waitForExit(game_, kExitTimeout), 0);
     const std::vector<std::int16_t> recorded = stopRecording(recording_);
