@@ -6,13 +6,14 @@
 // serving a checkout at another path.
 #pragma once
 
-extern const char kSourceDir[];    // the checkout
-extern const char kDisplayPace[];  // tests/e2e/display_pace.c, built
-extern const char kFrameGaps[];    // tests/e2e/frame_gaps.c, built
-extern const char kAnsweringWm[];  // tests/e2e/answering_wm.c, built
-extern const char kCloseWindow[];  // tests/e2e/close_window.c, built
-extern const char kResizeShim[];   // tests/wayland/resize_shim.c, built
-extern const char kPumpStop[];     // tests/wayland/pump_stop.c, built
-extern const char kMinimalRoot[];  // the minimal Debian's tree (tests/package)
-extern const char kWindowsDist[];  // the Windows build's player's folder
-extern const char kWindowsZip[];   // the Windows release's .zip
+extern const char kSourceDir[];     // the checkout
+extern const char kDisplayPace[];   // tests/e2e/display_pace.c, built
+extern const char kFrameGaps[];     // tests/e2e/frame_gaps.c, built
+extern const char kAnsweringWm[];   // tests/e2e/answering_wm.c, built
+extern const char kCloseWindow[];   // tests/e2e/close_window.c, built
+extern const char kResizeShim[];    // tests/wayland/resize_shim.c, built
+extern const char kPumpStop[];      // tests/wayland/pump_stop.c, built
+extern const char kMinimalRoot[];   // the minimal Debian's tree (tests/package)
+extern const char kWindowsDist[];   // the Windows build's player's folder
+extern const char kWindowsZip[];    // the Windows release's .zip
+extern const char kExitWatchExe[];  // tests/windows/exit_watch.cpp, cross-built

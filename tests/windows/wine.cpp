@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "build_paths.h"
+
 void stopWineServer() {
     runCommand("wineserver -k 2>/dev/null; wineserver -w 2>/dev/null");
 }
@@ -47,9 +49,9 @@ std::string WineTest::findWineWindow(const std::string& pattern) {
     if (!window_.empty() && exitWatch_.pid < 0) {
         const std::string dir = makeTempDir("wine-exit-watch");
         exitCodePath_ = dir + "/exit-code.txt";
-        exitWatch_ = startProgram({"wine", QUARMEL_EXIT_WATCH_EXE, windowsPath(exitCodePath_),
-                                   exe_.substr(exe_.rfind('/') + 1)},
-                                  dir, env_);
+        exitWatch_ = startProgram(
+            {"wine", kExitWatchExe, windowsPath(exitCodePath_), exe_.substr(exe_.rfind('/') + 1)},
+            dir, env_);
     }
     return window_;
 }
