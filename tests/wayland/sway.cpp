@@ -207,14 +207,15 @@ std::optional<SwayWindow> swayWindow(const Sway& sway, pid_t pid) {
     const std::string filter = ".. | objects | select(.pid? == " + std::to_string(pid) +
                                ") | \"\\(.focused) \\(.fullscreen_mode) "
                                "\\(.rect.x + .window_rect.x) \\(.rect.y + .window_rect.y) "
-                               "\\(.window_rect.width) \\(.window_rect.height)\", .name";
+                               "\\(.window_rect.width) \\(.window_rect.height) \\(.app_id)\", "
+                               ".name";
     std::istringstream lines(
         runCommand(withToolEnv(sway, "swaymsg -t get_tree 2>/dev/null | jq -r " + quoted(filter))));
     std::string focused;
     int fullscreenMode = 0;
     SwayWindow window;
     if (!(lines >> focused >> fullscreenMode >> window.place.left >> window.place.top >>
-          window.place.width >> window.place.height)) {
+          window.place.width >> window.place.height >> window.appId)) {
         return std::nullopt;
     }
     lines.get();
