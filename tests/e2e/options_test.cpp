@@ -68,10 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"tooMany", "--version --help", 2, {}, {"Usage: quarmel-dodge"}, false},
         // The refusal names the option that is wrong, not the one before it.
         OptionCase{"helpThenUnknown", "--help --fly", 2, {}, {"'--fly'", "Usage: quarmel-dodge"},
-                   false},
+                   {}},
         // --help answers only on its own: anything after it is refused.
         OptionCase{"helpWithAnArgument", "--help extra", 2, {}, {"'extra'", "Usage: quarmel-dodge"},
-                   false},
+                   {}},
         // An answer lost on a full disk is an error, and stderr says so.
         OptionCase{"versionOnAFullDisk",
                    "--version",
