@@ -387,16 +387,14 @@ TEST_P(BrokenCueTest, WhereNoPlaceHasAGoodFileTheTitleSaysItIsMissing) {
     EXPECT_TRUE(silent(played, 0, played.size()));
 }
 
-INSTANTIATE_TEST_SUITE_P(EachKind, BrokenCueTest,
-                         testing::Values(BrokenCueCase{"empty", BrokenCue::Empty},
-                                         BrokenCueCase{"fifo", BrokenCue::Fifo},
-                                         BrokenCueCase{"notAWav", BrokenCue::NotAWav},
-                                         BrokenCueCase{"dataBeforeFormat",
-                                                       BrokenCue::DataBeforeFormat},
-                                         BrokenCueCase{"overLarge", BrokenCue::OverLarge},
-                                         BrokenCueCase{"linkToRandom", BrokenCue::LinkToRandom}),
-                         [](const testing::TestParamInfo<BrokenCueCase>& info) {
-                             return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EachKind, BrokenCueTest,
+    testing::Values(BrokenCueCase{"empty", BrokenCue::Empty},
+                    BrokenCueCase{"fifo", BrokenCue::Fifo},
+                    BrokenCueCase{"notAWav", BrokenCue::NotAWav},
+                    BrokenCueCase{"dataBeforeFormat", BrokenCue::DataBeforeFormat},
+                    BrokenCueCase{"overLarge", BrokenCue::OverLarge},
+                    BrokenCueCase{"linkToRandom", BrokenCue::LinkToRandom}),
+    [](const testing::TestParamInfo<BrokenCueCase>& info) { return info.param.name; });
 
 }  // namespace

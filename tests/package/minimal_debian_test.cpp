@@ -136,9 +136,9 @@ class MinimalDebianWaylandTest : public testing::Test {
     void addWaylandLibraries(const std::string& log) {
         const std::set<std::string> before = installedPackages();
         const std::string install = kApt + "install --no-install-recommends " + kWaylandPackages;
-        const std::string status = runCommand(kAptInTree + "sh -c '" + install +
-                                              " || { apt-get update -q && " + install + "; }' >'" +
-                                              log + "' 2>&1; echo $?");
+        const std::string status =
+            runCommand(kAptInTree + "sh -c '" + install + " || { apt-get update -q && " + install +
+                       "; }' >'" + log + "' 2>&1; echo $?");
         for (const std::string& package : installedPackages()) {
             if (before.count(package) == 0) {
                 added_ += " " + package;
@@ -169,22 +169,20 @@ TEST_F(MinimalDebianWaylandTest, ALostCompositorEndsTheGameWithStatusOneAndOneLi
                          weston_.runtimeDir + "' '" + runtimeInTree_ + "' 2>&1; echo $?"),
               "0\n");
     runCommand("rm -rf '" + kRoot + "/tmp/home' && mkdir -p '" + kRoot + "/tmp/home'");
-    game_ = startProgram({"chroot", kRoot, "env", "-i", "PATH=/usr/bin:/bin", "HOME=/tmp/home",
-                          "XDG_CACHE_HOME=/tmp/home/.cache", "XDG_RUNTIME_DIR=/tmp/wayland",
-                          "WAYLAND_DISPLAY=" + weston_.socket, "SDL_VIDEO_DRIVER=wayland",
-                          "LIBGL_ALWAYS_SOFTWARE=1", "SDL_AUDIO_DRIVER=dummy", "sh", "-c",
-                          "cd /tmp/home && exec /usr/games/quarmel-dodge"},
-                         scratch, {});
+    game_ = startProgram(
+        {"chroot", kRoot, "env", "-i", "PATH=/usr/bin:/bin", "HOME=/tmp/home",
+         "XDG_CACHE_HOME=/tmp/home/.cache", "XDG_RUNTIME_DIR=/tmp/wayland",
+         "WAYLAND_DISPLAY=" + weston_.socket, "SDL_VIDEO_DRIVER=wayland", "LIBGL_ALWAYS_SOFTWARE=1",
+         "SDL_AUDIO_DRIVER=dummy", "sh", "-c", "cd /tmp/home && exec /usr/games/quarmel-dodge"},
+        scratch, {});
     ASSERT_TRUE(waitUntil(
         [&] { return findArena(westonScreenshot(weston_, scratch + "/shot")).has_value(); }, 15s))
         << "the game never showed its arena; stderr: " << readFile(game_.stderrPath);
-   
 
     ASSERT_EQ(kill(weston_.process.pid, SIGKILL), 0);
     waitForExit(weston_.process, 10s);
     EXPECT_EQ(waitForExit(game_, 10s), 1) << readFile(game_.stderrPath);
     expectOneLogLine(readFile(game_.stderrPath), "Display connection lost: ");
-   
 }
 
 }  // namespace

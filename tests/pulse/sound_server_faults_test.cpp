@@ -311,8 +311,8 @@ class OpeningFaultTest : public SoundServerFaultTest {
     void holdAtTheSessionManager() {
         freezeSessionManager(sound_, true);
         ASSERT_NO_FATAL_FAILURE(launchGame("game"));
-        ASSERT_TRUE(waitUntil([&] { return hasThreadNamed(game_.pid, "SDLPwAudioPlug"); },
-                              kReopenTimeout))
+        ASSERT_TRUE(
+            waitUntil([&] { return hasThreadNamed(game_.pid, "SDLPwAudioPlug"); }, kReopenTimeout))
             << "the game never reached the server";
     }
 
@@ -321,16 +321,15 @@ class OpeningFaultTest : public SoundServerFaultTest {
     // let go, its opening waits on the frozen server.
     void holdAtAFrozenServer() {
         const std::string hold = dir_ + "/hold";
-        ASSERT_NO_FATAL_FAILURE(
-            launchGame("game", {"QUARMEL_OPENING_HOLD=" + hold}, kOpeningHold));
-        ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(hold + ".reached"); },
-                              kReopenTimeout))
+        ASSERT_NO_FATAL_FAILURE(launchGame("game", {"QUARMEL_OPENING_HOLD=" + hold}, kOpeningHold));
+        ASSERT_TRUE(
+            waitUntil([&] { return std::filesystem::exists(hold + ".reached"); }, kReopenTimeout))
             << "the game never reached the server; stderr: " << readFile(game_.stderrPath);
         ASSERT_FALSE(gameStreamOnServer()) << "a stream before the opening";
         freezeSoundServer(sound_, true);
         std::ofstream(hold + ".go").close();
-        ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(hold + ".opening"); },
-                              kReopenTimeout));
+        ASSERT_TRUE(
+            waitUntil([&] { return std::filesystem::exists(hold + ".opening"); }, kReopenTimeout));
         // Long enough for the opening's request to reach the frozen server.
         std::this_thread::sleep_for(200ms);
     }

@@ -204,9 +204,8 @@ ChildProcess startGameUnderSway(const Sway& sway, const std::string& dir,
     }
     giveToSwayUser(dir, kShared);
     std::vector<std::string> gameEnv = toolEnv(sway);
-    gameEnv.insert(gameEnv.end(),
-                   {"SWAYSOCK=", "SDL_VIDEO_DRIVER=wayland", "LIBGL_ALWAYS_SOFTWARE=1",
-                    "LD_LIBRARY_PATH=" + dir});
+    gameEnv.insert(gameEnv.end(), {"SWAYSOCK=", "SDL_VIDEO_DRIVER=wayland",
+                                   "LIBGL_ALWAYS_SOFTWARE=1", "LD_LIBRARY_PATH=" + dir});
     const std::vector<std::string> home = homeEnv(dir);
     gameEnv.insert(gameEnv.end(), home.begin(), home.end());
     gameEnv.insert(gameEnv.end(), env.begin(), env.end());
