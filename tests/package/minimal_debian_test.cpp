@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <set>
 #include <sstream>
 #include <string>
@@ -29,6 +30,24 @@ const std::string kPlayed = "/tmp/home/played.raw";  // inside the tree
 const std::string kAptInTree =
     kInTree + "env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive ";
 const std::string kApt = "apt-get -o DPkg::Options::=--force-unsafe-io -y -q ";
+
+// The kept downloads, bound into the tree, are shared with any other test
+// run on the machine: apt uses them under their lock, as minimal_debian.sh
+// does.
+std::string underArchivesLock(const std::string& command) {
+    // Where the scripts keep the cache: QUARMEL_CACHE, or the user's cache.
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != '\0' ? std::string(value) : std::string();
+    };
+    std::string dir = set("QUARMEL_CACHE");
+    if (dir.empty()) {
+        const std::string xdg = set("XDG_CACHE_HOME");
+        dir = (xdg.empty() ? set("HOME") + "/.cache" : xdg) + "/quarmel-dodge";
+    }
+    return "flock '" + dir + "/debian12-archives.lock' " + command;
+}
+
 // What the game needs on a Wayland desktop, from its Recommends: the
 // run-time libraries only, as a player has them, and no -dev package.
 const std::string kWaylandPackages =
@@ -129,7 +148,8 @@ class MinimalDebianWaylandTest : public testing::Test {
             runCommand("umount -l '" + runtimeInTree_ + "'");
         }
         if (!added_.empty()) {
-            runCommand(kAptInTree + kApt + "purge" + added_ + " >/dev/null 2>&1");
+            runCommand(underArchivesLock(kAptInTree + kApt + "purge" + added_) +
+                       " >/dev/null 2>&1");
         }
     }
 
@@ -137,8 +157,9 @@ class MinimalDebianWaylandTest : public testing::Test {
         const std::set<std::string> before = installedPackages();
         const std::string install = kApt + "install --no-install-recommends " + kWaylandPackages;
         const std::string status =
-            runCommand(kAptInTree + "sh -c '" + install + " || { apt-get update -q && " + install +
-                       "; }' >'" + log + "' 2>&1; echo $?");
+            runCommand(underArchivesLock(kAptInTree + "sh -c '" + install +
+                                         " || { apt-get update -q && " + install + "; }'") +
+                       " >'" + log + "' 2>&1; echo $?");
         for (const std::string& package : installedPackages()) {
             if (before.count(package) == 0) {
                 added_ += " " + package;
