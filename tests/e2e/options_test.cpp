@@ -66,6 +66,12 @@ INSTANTIATE_TEST_SUITE_P(
                    false},
         OptionCase{"unknown", "--fly", 2, {}, {"'--fly'", "Usage: quarmel-dodge"}, false},
         OptionCase{"tooMany", "--version --help", 2, {}, {"Usage: quarmel-dodge"}, false},
+        // The refusal names the option that is wrong, not the one before it.
+        OptionCase{
+            "helpThenUnknown", "--help --fly", 2, {}, {"'--fly'", "Usage: quarmel-dodge"}, {}},
+        // --help answers only on its own: anything after it is refused.
+        OptionCase{
+            "helpWithAnArgument", "--help extra", 2, {}, {"'extra'", "Usage: quarmel-dodge"}, {}},
         // An answer lost on a full disk is an error, and stderr says so.
         OptionCase{"versionOnAFullDisk",
                    "--version",

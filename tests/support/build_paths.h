@@ -13,6 +13,7 @@ extern const char kAnsweringWm[];   // tests/e2e/answering_wm.c, built
 extern const char kCloseWindow[];   // tests/e2e/close_window.c, built
 extern const char kResizeShim[];    // tests/wayland/resize_shim.c, built
 extern const char kPumpStop[];      // tests/wayland/pump_stop.c, built
+extern const char kOpeningHold[];   // tests/pulse/opening_hold.c, built
 extern const char kMinimalRoot[];   // the minimal Debian's tree (tests/package)
 extern const char kWindowsDist[];   // the Windows build's player's folder
 extern const char kWindowsZip[];    // the Windows release's .zip
