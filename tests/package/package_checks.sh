@@ -96,6 +96,29 @@ libraries)
                 fail "$pkg $version is not a version from the Debian archive"
         fi
     done
+    # Each library SDL loads at run time, where dpkg-shlibdeps cannot see it,
+    # is named in Depends or Recommends, back-end by back-end.
+    relations=$( (dpkg-deb -f "$deb" Depends; echo ,; dpkg-deb -f "$deb" Recommends) |
+        tr ',|' '\n\n' | sed 's/(.*)//; s/ //g')
+    multiarch=$(dpkg-architecture -q DEB_HOST_MULTIARCH)
+    loaded=$(strings "$root/$private/libSDL3.so.0" | grep -E '^lib[A-Za-z0-9_.+-]+\.so\.[0-9]+$' | sort -u)
+    echo "$loaded" | grep -qx 'libpulse.so.0' || fail "no library names found in libSDL3.so.0"
+    for so in $loaded; do
+        case $so in
+        # The C library, and SDL itself.
+        libc.so.* | libm.so.* | libSDL3.so.*) continue ;;
+        # The game asks for desktop OpenGL: libGL, or on Wayland libEGL.
+        libGLES* | libOpenGL.so.*) continue ;;
+        # A tray icon, which the game has none of.
+        libgtk-3.so.* | libgdk-3.so.* | lib*appindicator3.so.*) continue ;;
+        esac
+        owner=$(dpkg -S "/usr/lib/$multiarch/$so" 2>/dev/null || dpkg -S "/lib/$multiarch/$so" 2>/dev/null || true)
+        pkg=$(echo "$owner" | grep -v '^diversion' | head -n 1 | sed 's/:.*//')
+        [ -n "$pkg" ] || fail "SDL loads $so, which no installed package holds"
+        echo "$relations" | grep -qxF "$pkg" ||
+            fail "SDL loads $so ($pkg), which is in neither Depends nor Recommends"
+        echo "SDL loads $so: $pkg"
+    done
     # And the packages it depends on exist there.
     if [ "$have_lists" -eq 1 ]; then
         for pkg in $( (dpkg-deb -f "$deb" Depends; echo ,; dpkg-deb -f "$deb" Recommends) | tr ',|' '\n\n' | sed 's/(.*)//; s/ //g'); do
