@@ -1,0 +1,58 @@
+# SPDX-License-Identifier: MIT
+# Sourced by the scripts (sh or bash) that fill the project's cache
+# (QUARMEL_CACHE, default ~/.cache/quarmel-dodge), which two test runs or
+# builds on one machine share. An entry is made at most once at a time and
+# appears whole or not at all: its maker works on a folder beside it, under
+# a lock (flock) of the entry's own, and the folder is moved into place with
+# its stamp. One that waited for the lock finds the entry made and uses it.
+#
+#   cache_entry ENTRY STAMP MAKER [ARGS...]
+#
+# ENTRY is the entry's folder; STAMP the file that says it is complete,
+# inside ENTRY (ENTRY/.complete) or beside it (ENTRY.complete). MAKER is
+# called as MAKER FOLDER ARGS... and must fill FOLDER (which it may create)
+# and fail if it cannot; it runs in a subshell, so its standard output is
+# the caller's. What a maker leaves that only root can remove goes through
+# $cache_entry_rm (default "rm -rf").
+
+quarmel_cache="${QUARMEL_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quarmel-dodge}"
+cache_entry_rm="rm -rf"
+
+cache_entry() {
+    [ -e "$2" ] && return 0
+    mkdir -p "$(dirname "$1")"
+    (
+        entry=$1 stamp=$2 maker=$3
+        shift 3
+        flock 9
+        # Made by the run that held the lock before us.
+        [ -e "$stamp" ] && exit 0
+        # A folder of an earlier run cut off where it stood.
+        $cache_entry_rm "$entry.new" "$entry"
+        # The lock is this shell's alone: nothing the maker leaves running
+        # holds it.
+        "$maker" "$entry.new" "$@" 9>&- || { $cache_entry_rm "$entry.new"; exit 1; }
+        case $stamp in
+        "$entry"/*)
+            touch "$entry.new/${stamp#"$entry"/}"
+            mv -T "$entry.new" "$entry"
+            ;;
+        *)
+            mv -T "$entry.new" "$entry"
+            touch "$stamp"
+            ;;
+        esac
+    ) 9>"$1.lock"
+}
+
+# cache_locked ENTRY CMD [ARGS...]: CMD under ENTRY's lock, for a shared
+# folder that is used in place (the kept downloads of a tree's apt).
+cache_locked() {
+    mkdir -p "$(dirname "$1")"
+    (
+        lock=$1
+        shift
+        flock 9
+        "$@" 9>&-
+    ) 9>"$1.lock"
+}
