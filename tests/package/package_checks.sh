@@ -2,6 +2,8 @@
 # SPDX-License-Identifier: MIT
 # The Debian package's checks, one per call:
 #   package_checks.sh unpack|lintian|layout|metadata|libraries <deb> <unpacked folder>
+# metadata also takes the build's project address and source folder from
+# QUARMEL_HOMEPAGE and QUARMEL_SOURCE.
 set -eu
 check=$1
 deb=$2
@@ -60,7 +62,22 @@ layout)
 metadata)
     desktop-file-validate "$root/usr/share/applications/$id.desktop"
     appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml"
-    appstream-util validate-relax --nonet "$root/usr/share/metainfo/$id.metainfo.xml"
+    appstream-util validate --nonet "$root/usr/share/metainfo/$id.metainfo.xml"
+    # The project's address, one value of the build (QUARMEL_HOMEPAGE, from
+    # its project()), wherever the package names it.
+    homepage=${QUARMEL_HOMEPAGE:?no project address}
+    metainfo=$root/usr/share/metainfo/$id.metainfo.xml
+    for named in "Homepage: $(dpkg-deb -f "$deb" Homepage)" \
+        "metainfo url: $(sed -n 's|.*<url type="homepage">\(.*\)</url>.*|\1|p' "$metainfo")" \
+        "copyright Source: $(sed -n 's/^Source: //p' "$root/usr/share/doc/quarmel-dodge/copyright")" \
+        "manual page: $(zcat "$root/usr/share/man/man6/quarmel-dodge.6.gz" | sed -n 's/^\.UR //p')"; do
+        [ "${named#*: }" = "$homepage" ] || fail "$named, not $homepage"
+    done
+    # The README's screenshot, under that address.
+    readme_shot=$(sed -n 's|^!\[.*\](release/\(.*\.png\))$|\1|p' "$QUARMEL_SOURCE/README.md")
+    [ -n "$readme_shot" ] && [ -f "$QUARMEL_SOURCE/release/$readme_shot" ] || fail "no screenshot in the README"
+    shot=$(sed -n 's|.*<image>\(.*\)</image>.*|\1|p' "$metainfo")
+    [ "$shot" = "${homepage%/}/$readme_shot" ] || fail "the screenshot is at '$shot'"
     # The software centre finds it by the same words as the menu does.
     desktop_words=$(sed -n 's/^Keywords=//p' "$root/usr/share/applications/$id.desktop" |
         tr ';' '\n' | sed '/^$/d' | sort)
