@@ -12,8 +12,10 @@
 # inside ENTRY (ENTRY/.complete) or beside it (ENTRY.complete). MAKER is
 # called as MAKER FOLDER ARGS... and must fill FOLDER (which it may create)
 # and fail if it cannot; it runs in a subshell, so its standard output is
-# the caller's. What a maker leaves that only root can remove goes through
-# $cache_entry_rm (default "rm -rf").
+# the caller's, and a failing command in it stops it, as in a script with
+# set -e; so call cache_entry as a command of its own, never in a condition
+# (`if`, `||`), where the shell ignores set -e. What a maker leaves that only
+# root can remove goes through $cache_entry_rm (default "rm -rf").
 
 quarmel_cache="${QUARMEL_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quarmel-dodge}"
 cache_entry_rm="rm -rf"
@@ -27,11 +29,20 @@ cache_entry() {
         flock 9
         # Made by the run that held the lock before us.
         [ -e "$stamp" ] && exit 0
+        echo "cache: making $entry" >&2
         # A folder of an earlier run cut off where it stood.
         $cache_entry_rm "$entry.new" "$entry"
-        # The lock is this shell's alone: nothing the maker leaves running
-        # holds it.
-        "$maker" "$entry.new" "$@" 9>&- || { $cache_entry_rm "$entry.new"; exit 1; }
+        # In a shell of its own, where a failing command stops the maker as
+        # in a script (not so in a condition); the lock is this shell's
+        # alone, so that nothing the maker leaves running holds it.
+        set +e
+        (set -e; "$maker" "$entry.new" "$@") 9>&-
+        made=$?
+        set -e
+        if [ "$made" -ne 0 ]; then
+            $cache_entry_rm "$entry.new"
+            exit "$made"
+        fi
         case $stamp in
         "$entry"/*)
             touch "$entry.new/${stamp#"$entry"/}"
