@@ -79,8 +79,8 @@ run_in_tree() {
 
 case "${1:-}" in
 path)
-    # The tree is root's: so is removing a cut-off one.
-    cache_entry_rm="as_root rm -rf"
+    # The tree is root's, and so are its stamp and its move into place.
+    cache_entry_as=as_root
     cache_entry "$tree" "$tree/.complete" make_tree
     echo "$tree"
     ;;

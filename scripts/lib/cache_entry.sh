@@ -14,11 +14,12 @@
 # and fail if it cannot; it runs in a subshell, so its standard output is
 # the caller's, and a failing command in it stops it, as in a script with
 # set -e; so call cache_entry as a command of its own, never in a condition
-# (`if`, `||`), where the shell ignores set -e. What a maker leaves that only
-# root can remove goes through $cache_entry_rm (default "rm -rf").
+# (`if`, `||`), where the shell ignores set -e. An entry that only root may
+# change (a tree made through sudo) is removed, stamped and moved by
+# $cache_entry_as (say "as_root"; empty by default).
 
 quarmel_cache="${QUARMEL_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quarmel-dodge}"
-cache_entry_rm="rm -rf"
+cache_entry_as=""
 
 cache_entry() {
     [ -e "$2" ] && return 0
@@ -31,7 +32,7 @@ cache_entry() {
         [ -e "$stamp" ] && exit 0
         echo "cache: making $entry" >&2
         # A folder of an earlier run cut off where it stood.
-        $cache_entry_rm "$entry.new" "$entry"
+        $cache_entry_as rm -rf "$entry.new" "$entry"
         # In a shell of its own, where a failing command stops the maker as
         # in a script (not so in a condition); the lock is this shell's
         # alone, so that nothing the maker leaves running holds it.
@@ -40,17 +41,17 @@ cache_entry() {
         made=$?
         set -e
         if [ "$made" -ne 0 ]; then
-            $cache_entry_rm "$entry.new"
+            $cache_entry_as rm -rf "$entry.new"
             exit "$made"
         fi
         case $stamp in
         "$entry"/*)
-            touch "$entry.new/${stamp#"$entry"/}"
-            mv -T "$entry.new" "$entry"
+            $cache_entry_as touch "$entry.new/${stamp#"$entry"/}"
+            $cache_entry_as mv -T "$entry.new" "$entry"
             ;;
         *)
-            mv -T "$entry.new" "$entry"
-            touch "$stamp"
+            $cache_entry_as mv -T "$entry.new" "$entry"
+            $cache_entry_as touch "$stamp"
             ;;
         esac
     ) 9>"$1.lock"

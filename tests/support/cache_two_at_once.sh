@@ -12,8 +12,10 @@
 # the AppStream check), minimal-debian=<deb> (the minimal Debian tree, the
 # layer of that package's Depends and the kept downloads, with the package
 # installed and purged), sdl3 (scripts/bootstrap.sh: the SDL3 source and the
-# Linux build). Only wine is cheap enough for every test run; the others
-# fetch and build for minutes.
+# Linux build), web (bootstrap --web: those, the emscripten tree and SDL3 for
+# the web), tests (bootstrap --test: all of it, with SDL3 for Windows and
+# puppeteer-core). From an empty cache, only wine is cheap enough for every
+# test run; the others fetch and build for minutes.
 set -eu
 cached=0
 [ "$1" = --cached ] && cached=1 && shift
@@ -48,15 +50,21 @@ set_up() { # run entry
     sdl3)
         "$checkout/scripts/bootstrap.sh" | grep '^SDL3_PREFIX=/'
         ;;
+    web)
+        "$checkout/scripts/bootstrap.sh" --web | grep '^SDL3_WEB_PREFIX=/'
+        ;;
+    tests)
+        "$checkout/scripts/bootstrap.sh" --test | grep '^WEB_NODE_MODULES=/'
+        ;;
     *)
         fail "unknown entry $2"
         ;;
     esac
 }
 
+# The minimal Debian tree and the trixie tree are root's alone (chroot).
 case " $* " in
-*" wine "* | *" sdl3 "*) ;;
-*)
+*" minimal-debian="* | *" trixie-appstream "*)
     if [ "$(id -u)" -ne 0 ]; then
         echo "SKIP: these entries need root" >&2
         exit 77
