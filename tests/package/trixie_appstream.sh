@@ -5,7 +5,9 @@
 # cache from the mirror of this machine's apt sources. Nothing of it is
 # installed into the system; running in it needs root (chroot).
 #   trixie_appstream.sh setup                 make the tree if it is missing
-#   trixie_appstream.sh validate <metainfo>   appstreamcli validate, strictly
+#   trixie_appstream.sh validate <unpacked>   appstreamcli validate, strictly,
+#                                             on the package's metainfo, and
+#                                             validate-tree, as lintian runs it
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../scripts/lib/cache_entry.sh"
@@ -30,17 +32,19 @@ setup)
     ;;
 validate)
     [ -f "$tree/.complete" ] || { echo "no trixie tree yet: trixie_appstream.sh setup" >&2; exit 1; }
-    file=$(realpath "$2")
-    # In a mount namespace of its own, so that the file's bind mount vanishes
-    # with the command and the cached tree stays as it was made.
+    unpacked=$(realpath "$2")
+    # In a mount namespace of its own, so that the bind mount vanishes with
+    # the command and the cached tree stays as it was made.
     unshare --mount --propagation private -- /bin/sh -euc '
-        mount --bind "$(dirname "$2")" "$1/mnt"
-        chroot "$1" /usr/bin/env -i PATH=/usr/bin:/bin LANG=C.UTF-8 \
-            appstreamcli validate --no-net --strict --explain "/mnt/$(basename "$2")"
-    ' sh "$tree" "$file"
+        mount --bind "$2" "$1/mnt"
+        in_tree() { t=$1; shift; chroot "$t" /usr/bin/env -i PATH=/usr/bin:/bin LANG=C.UTF-8 "$@"; }
+        in_tree "$1" appstreamcli validate --no-net --strict --explain \
+            /mnt/usr/share/metainfo/io.github.quarmeldodge.QuarmelDodge.metainfo.xml
+        in_tree "$1" appstreamcli validate-tree --no-net --explain /mnt
+    ' sh "$tree" "$unpacked"
     ;;
 *)
-    echo "usage: trixie_appstream.sh setup | validate <metainfo>" >&2
+    echo "usage: trixie_appstream.sh setup | validate <unpacked package>" >&2
     exit 2
     ;;
 esac
