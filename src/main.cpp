@@ -158,14 +158,14 @@ void setWindowIcon(SDL_Window* window) {
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifndef _WIN32
-    openClosedStandardStreams();
-#endif
+    // The options first: an answer into a closed stream must fail as one
+    // into a full disk does, not vanish into /dev/null. They open nothing.
     const CommandLineOutcome outcome = handleCommandLine(argc, argv);
     if (!outcome.play) {
         return outcome.exitStatus;
     }
 #ifndef _WIN32
+    openClosedStandardStreams();
     skipUnreachableWayland();
 #endif
     // The desktop's mixer and window list then show the game by name.
