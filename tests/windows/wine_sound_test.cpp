@@ -165,6 +165,21 @@ TEST_F(WineHeardTest, CuesWhosePathsPassThreeHundredCharactersAreHeard) {
     EXPECT_EQ(waitForGameExit(), 0);
 }
 
+// Wine's player hands a file's path on in the ANSI code page, where these
+// letters have no place: no code page has both. Found, so no flag; heard,
+// from the files beside the game.
+TEST_F(WineHeardTest, CuesInAFolderNamedInCyrillicAndJapaneseAreHeard) {
+    const std::string gameDir = dir_ + "/Игры 日本";
+    std::filesystem::copy(kWindowsDist, gameDir, std::filesystem::copy_options::recursive);
+    const std::string work = makeTempDir("wine-ansi-work");
+    ASSERT_NO_FATAL_FAILURE(startGame(gameDir + "/quarmel-dodge.exe", work));
+    EXPECT_TRUE(title().ends_with(kKeyHelp)) << "found, so no flag: " << title();
+    EXPECT_TRUE(pressUntilHeard("h", kHit)) << "no hit cue heard";
+    EXPECT_TRUE(pressUntilHeard("b", kBounce)) << "no bounce cue heard";
+    sendKeysToWindow(xServer_, window_, "Escape");
+    EXPECT_EQ(waitForGameExit(), 0);
+}
+
 // The layout check runs before the player gets a path: broken files in the
 // working folder give way to the game's own. Those are in the installed data
 // folder, not beside the game, since the player itself looks for a relative
