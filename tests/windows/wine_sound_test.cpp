@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,10 +45,11 @@ class WineHeardTest : public WineTest {
     }
     // Starts exe in dir with the recording running; a fatal failure when no
     // status line comes.
-    void startGame(const std::string& exe, const std::string& dir) {
+    void startGame(const std::string& exe, const std::string& dir,
+                   const std::string& wineDebug = "-all") {
         recording_ = startRecording(sound_, dir_ + "/recording.raw");
         std::vector<std::string> env = sound_.clientEnv;
-        env.push_back("WINEDEBUG=-all");
+        env.push_back("WINEDEBUG=" + wineDebug);
         startWine(exe, dir, env);
         ASSERT_FALSE(findWineWindow().empty())
             << "no window; stderr: " << readFile(game_.stderrPath);
@@ -165,19 +168,56 @@ TEST_F(WineHeardTest, CuesWhosePathsPassThreeHundredCharactersAreHeard) {
     EXPECT_EQ(waitForGameExit(), 0);
 }
 
+// What Wine's player was asked to play (trace+winmm): the flags of each
+// call that names a sound, and the file names it opened.
+struct PlayerCalls {
+    std::set<std::string> flags;
+    std::vector<std::string> files;
+};
+
+PlayerCalls playerCalls(const std::string& trace) {
+    PlayerCalls calls;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(":MULTIMEDIA_PlaySound ") != std::string::npos &&
+            line.find("pszSound='0000000000000000'") == std::string::npos) {
+            const std::size_t at = line.find("fdwSound=");
+            calls.flags.insert(at == std::string::npos ? line : line.substr(at + 9, 8));
+        }
+        // A memory image is traced as a name too, without a drive.
+        const std::size_t name = line.find(":proc_PlaySound SoundName=L\"Z:");
+        if (name != std::string::npos) {
+            calls.files.push_back(line.substr(name + 26));
+        }
+    }
+    return calls;
+}
+
 // Wine's player hands a file's path on in the ANSI code page, where these
-// letters have no place: no code page has both. Found, so no flag; heard,
-// from the files beside the game.
+// letters have no place: no code page has both. The hit cue, found there
+// beside the game, plays from memory; the bounce cue of the working folder,
+// whose path the code page holds, still goes to the player by its path.
 TEST_F(WineHeardTest, CuesInAFolderNamedInCyrillicAndJapaneseAreHeard) {
     const std::string gameDir = dir_ + "/Игры 日本";
     std::filesystem::copy(kWindowsDist, gameDir, std::filesystem::copy_options::recursive);
     const std::string work = makeTempDir("wine-ansi-work");
-    ASSERT_NO_FATAL_FAILURE(startGame(gameDir + "/quarmel-dodge.exe", work));
+    std::filesystem::create_directories(work + "/sounds");
+    std::filesystem::copy(soundsDir() + "/bounce.wav", work + "/sounds/bounce.wav");
+    ASSERT_NO_FATAL_FAILURE(startGame(gameDir + "/quarmel-dodge.exe", work, "-all,trace+winmm"));
     EXPECT_TRUE(title().ends_with(kKeyHelp)) << "found, so no flag: " << title();
     EXPECT_TRUE(pressUntilHeard("h", kHit)) << "no hit cue heard";
     EXPECT_TRUE(pressUntilHeard("b", kBounce)) << "no bounce cue heard";
     sendKeysToWindow(xServer_, window_, "Escape");
     EXPECT_EQ(waitForGameExit(), 0);
+
+    // SND_MEMORY or SND_FILENAME, with SND_NODEFAULT | SND_ASYNC.
+    const PlayerCalls calls = playerCalls(readFile(game_.stderrPath));
+    EXPECT_EQ(calls.flags, (std::set<std::string>{"00000007", "00020003"}));
+    ASSERT_FALSE(calls.files.empty()) << "no cue played from its file";
+    for (const std::string& file : calls.files) {
+        EXPECT_NE(file.find("\\\\sounds\\\\bounce.wav\" !"), std::string::npos) << file;
+        EXPECT_EQ(file.find("Hit_01"), std::string::npos) << file;
+    }
 }
 
 // The layout check runs before the player gets a path: broken files in the
