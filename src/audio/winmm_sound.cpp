@@ -43,8 +43,8 @@ bool sayableInAnsiCodePage(const CuePath& path) {
         return true;
     }
     BOOL usedDefault = FALSE;
-    const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(), -1,
-                                           nullptr, 0, nullptr, &usedDefault);
+    const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(), -1, nullptr,
+                                           0, nullptr, &usedDefault);
     return length > 0 && !usedDefault;
 }
 

@@ -218,9 +218,11 @@ TEST_F(WineHeardTest, MAndRCutOffAPlayingCue) {
             if (key == "m") {
                 sendKeysToWindow(xServer_, window_, "m");
             }
-            const std::vector<HeardCue> heard = joinDropouts(
-                heardCues(recordedSoFar(recording_), cues, mark, end), kMaxDropout,
-                [&](std::size_t from, std::size_t to) { return waitedBetween(recording_, from, to); });
+            const std::vector<HeardCue> heard =
+                joinDropouts(heardCues(recordedSoFar(recording_), cues, mark, end), kMaxDropout,
+                             [&](std::size_t from, std::size_t to) {
+                                 return waitedBetween(recording_, from, to);
+                             });
             const std::string report = describe(heard, cues);
             std::printf("wine, h then %s:\n%s", key.c_str(), report.c_str());
             const auto hit = std::find_if(heard.begin(), heard.end(),

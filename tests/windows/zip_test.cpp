@@ -243,8 +243,8 @@ TEST_P(WineZipStartupFailureTest, ShowsItsStepsAdviceInAMessageBoxAndExitsOneWhe
     std::string box;
     waitUntil(
         [&] {
-            std::istringstream ids(runCommand(
-                "xdotool search --name '^Quarmel Dodge$' 2>/dev/null", xServer_.display));
+            std::istringstream ids(runCommand("xdotool search --name '^Quarmel Dodge$' 2>/dev/null",
+                                              xServer_.display));
             for (std::string id; ids >> id;) {
                 const std::string geometry = runCommand(
                     "xdotool getwindowgeometry --shell " + id + " 2>/dev/null", xServer_.display);
@@ -282,8 +282,9 @@ TEST_P(WineZipStartupFailureTest, ShowsItsStepsAdviceInAMessageBoxAndExitsOneWhe
     EXPECT_NE(line.find("Static\" "), std::string::npos) << line;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EachStep, WineZipStartupFailureTest, testing::ValuesIn(kStartupFailures),
-    [](const testing::TestParamInfo<StartupFailure>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(EachStep, WineZipStartupFailureTest, testing::ValuesIn(kStartupFailures),
+                         [](const testing::TestParamInfo<StartupFailure>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace
