@@ -18,3 +18,4 @@ extern const char kMinimalRoot[];   // the minimal Debian's tree (tests/package)
 extern const char kWindowsDist[];   // the Windows build's player's folder
 extern const char kWindowsZip[];    // the Windows release's .zip
 extern const char kExitWatchExe[];  // tests/windows/exit_watch.cpp, cross-built
+extern const char kNoContextGlDll[];  // tests/windows/no_context_gl.cpp, cross-built
