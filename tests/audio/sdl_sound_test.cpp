@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -298,7 +299,14 @@ class SdlSoundTest : public testing::Test {
     static void SetUpTestSuite() {
         bounce_ = cueSamples("bounce.wav");
         hit_ = cueSamples("Hit_01.wav");
+        // In the game the video holds SDL's events for the whole run; here
+        // the suite does, so that the sound thread's starts and stops of
+        // SDL's audio (which takes the events along) never start or stop
+        // them under the test's own pumping, as they never do in the game.
+        ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_EVENTS));
     }
+
+    static void TearDownTestSuite() { SDL_QuitSubSystem(SDL_INIT_EVENTS); }
 
     void SetUp() override {
         std::error_code ec;
@@ -761,6 +769,70 @@ TEST_F(SdlSoundTest, ALostDeviceIsOpenedAgainAndTheNextCueHeard) {
         EXPECT_TRUE(closeLetsSdlQuitInItsOwnTime());
     }
     sigaction(SIGPIPE, &previous, nullptr);
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
+// The sound thread starts and stops SDL's audio while the game's thread
+// pumps SDL's events, which read the audio state. SDL 3.2.10 reads it there
+// unguarded: within a few thousand starts beside a busy pump it corrupts the
+// heap ("unaligned tcache chunk", "unaligned fastbin chunk") or leaves one
+// side waiting for ever on a lock that was torn down under it. Ours must do
+// neither, and the pump must still see the devices' events.
+TEST(SdlAudioBesideTheEventPump, StartsAndStopsOnAnotherThreadLeaveThePumpWhole) {
+    constexpr int kStarts = 5000;
+    // Some 20 ms here; a hang never ends, and a busy machine is far inside.
+    constexpr auto kBound = std::chrono::seconds(30);
+    SDL_SetHint(SDL_HINT_AUDIO_DRIVER, "dummy");
+    ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_EVENTS));
+    std::atomic<int> started{0};
+    std::atomic<int> failed{0};
+    std::atomic<bool> finished{false};
+    // A hang would keep the test from ever reporting it.
+    std::thread watchdog([&] {
+        const auto deadline = std::chrono::steady_clock::now() + kBound;
+        while (!finished && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!finished) {
+            std::fprintf(stderr, "hung after %d starts of SDL's audio\n", started.load());
+            std::_Exit(1);
+        }
+    });
+    std::thread starter([&] {
+        for (int i = 0; i < kStarts; ++i) {
+            if (!SDL_InitSubSystem(SDL_INIT_AUDIO)) {
+                ++failed;
+            }
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            ++started;
+        }
+    });
+    long pumps = 0;
+    while (started < kStarts) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+        }
+        ++pumps;
+    }
+    starter.join();
+    finished = true;
+    watchdog.join();
+    std::printf("%d starts beside %ld pumps\n", kStarts, pumps);
+    EXPECT_EQ(failed, 0);
+    // Audio that stays up: its device's arrival still reaches the pump.
+    ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_AUDIO));
+    bool added = false;
+    EXPECT_TRUE(pumpEventsUntil(
+        [&] {
+            SDL_Event event;
+            while (SDL_PollEvent(&event)) {
+                added = added || event.type == SDL_EVENT_AUDIO_DEVICE_ADDED;
+            }
+            return added;
+        },
+        std::chrono::milliseconds(5000)))
+        << "the pump never took the audio's events";
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
