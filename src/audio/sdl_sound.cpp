@@ -204,23 +204,17 @@ bool needsServer(const std::string& driver) {
     return false;
 }
 
-// SDL's audio on the one driver named, or on SDL's own choice when none is.
-// The hint is SDL's only way to name it; a driver the player named in the
-// environment wins over it, as SDL's environment always does.
+// SDL's audio on the one driver given, or on SDL's own choice when none is.
+// A driver the player named (SDL_AUDIO_DRIVER) is the player's choice, and
+// stands. The hint is SDL's only way to name one.
 bool startAudio(const std::string& driver) {
-    if (driver.empty()) {
+    const char* named = SDL_GetHint(SDL_HINT_AUDIO_DRIVER);
+    if (driver.empty() || (named != nullptr && *named != '\0')) {
         return SDL_InitSubSystem(SDL_INIT_AUDIO);
     }
-    const char* hint = SDL_GetHint(SDL_HINT_AUDIO_DRIVER);
-    char* before = hint != nullptr ? SDL_strdup(hint) : nullptr;
-    SDL_SetHint(SDL_HINT_AUDIO_DRIVER, driver.c_str());
+    SDL_SetHintWithPriority(SDL_HINT_AUDIO_DRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
     const bool started = SDL_InitSubSystem(SDL_INIT_AUDIO);
-    if (before != nullptr) {
-        SDL_SetHint(SDL_HINT_AUDIO_DRIVER, before);
-    } else {
-        SDL_ResetHint(SDL_HINT_AUDIO_DRIVER);
-    }
-    SDL_free(before);
+    SDL_ResetHint(SDL_HINT_AUDIO_DRIVER);
     return started;
 }
 
