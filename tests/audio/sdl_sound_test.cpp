@@ -294,6 +294,27 @@ void pumpEventsFor(std::chrono::milliseconds time) {
     pumpEventsUntil([] { return false; }, time);
 }
 
+// True once a thread of this process sleeps in a write to a pipe: the disk
+// device's, into a FIFO nobody reads, with its last buffer taken.
+bool aThreadWaitsInAPipeWrite() {
+    std::error_code ec;
+    for (auto it = fs::directory_iterator("/proc/self/task", ec);
+         !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        if (readBytes(it->path() / "wchan").find("pipe_write") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The device's thread may finish the write that filled the pipe and take
+// one more buffer; then it waits for good. A busy machine may keep it from
+// getting there for a while: waited for where the kernel tells.
+void letTheDeviceThreadBlock() {
+    pumpEventsUntil(aThreadWaitsInAPipeWrite, std::chrono::milliseconds(2000));
+    pumpEventsFor(std::chrono::milliseconds(100));
+}
+
 class SdlSoundTest : public testing::Test {
    protected:
     static void SetUpTestSuite() {
@@ -676,8 +697,7 @@ TEST_F(SdlSoundTest, ACloseThatHangsIsLeftWithinTheShutdownBound) {
     // thread is left in write(), and closing the device waits for it.
     listener.setReading(false);
     ASSERT_TRUE(pumpEventsUntil([&] { return listener.pipeFull(); }, kPlayTimeout));
-    // Its next write, a few milliseconds on, then waits for good.
-    pumpEventsFor(std::chrono::milliseconds(100));
+    letTheDeviceThreadBlock();
     playCue(kHitFile);
     std::atomic<bool> returned{false};
     bool letsSdlQuit = true;
@@ -743,9 +763,7 @@ TEST_F(SdlSoundTest, ALostDeviceIsOpenedAgainAndTheNextCueHeard) {
         } else {
             listener->setReading(false);
             ASSERT_TRUE(pumpEventsUntil([&] { return listener->pipeFull(); }, kPlayTimeout));
-            // The device's thread may finish the write that filled the pipe
-            // and take one more buffer; then it waits for good.
-            pumpEventsFor(std::chrono::milliseconds(100));
+            letTheDeviceThreadBlock();
             playCue(kBounceFile);
             // Longer than a working device leaves a cue queued whole.
             pumpEventsFor(std::chrono::milliseconds(1200));
