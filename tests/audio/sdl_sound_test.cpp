@@ -307,6 +307,17 @@ bool aThreadWaitsInAPipeWrite() {
     return false;
 }
 
+bool aThreadIsNamed(const std::string& name) {
+    std::error_code ec;
+    for (auto it = fs::directory_iterator("/proc/self/task", ec);
+         !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        if (readBytes(it->path() / "comm") == name + "\n") {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The device's thread may finish the write that filled the pipe and take
 // one more buffer; then it waits for good. A busy machine may keep it from
 // getting there for a while: waited for where the kernel tells.
@@ -711,8 +722,10 @@ TEST_F(SdlSoundTest, ACloseThatHangsIsLeftWithinTheShutdownBound) {
     closer.join();
     EXPECT_TRUE(inTime) << "the close waited for the device";
     EXPECT_FALSE(letsSdlQuit) << "SDL may not be shut down under a device that is still closing";
-    // The close goes on by itself and ends once the device's thread is free.
-    EXPECT_TRUE(pumpEventsUntil([] { return !SDL_WasInit(SDL_INIT_AUDIO); }, kPlayTimeout));
+    // The close goes on by itself and ends once the device's thread is free:
+    // the sound thread's end tells, where asking SDL would read its counts
+    // while that thread still changes them.
+    EXPECT_TRUE(pumpEventsUntil([] { return !aThreadIsNamed("quarmel-sound"); }, kPlayTimeout));
 }
 
 TEST_F(SdlSoundTest, ALostDeviceIsOpenedAgainAndTheNextCueHeard) {
@@ -728,8 +741,6 @@ TEST_F(SdlSoundTest, ALostDeviceIsOpenedAgainAndTheNextCueHeard) {
         {"the far end goes away, and SDL reports the device removed", Loss::FarEndGone},
         {"the far end stops taking sound, and a cue finds it out", Loss::FarEndStalled},
     };
-    // In the game the video holds SDL's events; here the test does.
-    ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_EVENTS));
     // A write into a FIFO without a reader must fail, not end the test.
     struct sigaction ignore {};
     struct sigaction previous {};
@@ -787,7 +798,6 @@ TEST_F(SdlSoundTest, ALostDeviceIsOpenedAgainAndTheNextCueHeard) {
         EXPECT_TRUE(closeLetsSdlQuitInItsOwnTime());
     }
     sigaction(SIGPIPE, &previous, nullptr);
-    SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 // The sound thread starts and stops SDL's audio while the game's thread
