@@ -392,8 +392,8 @@ void playCue(CueName name) {
     if (job->stream != nullptr) {
         // Nothing taken of the cue before: the device's wait goes on from
         // then, a new cue does not start it again.
-        const bool untouched = job->lastCueBytes > 0 &&
-                               SDL_GetAudioStreamQueued(job->stream) == job->lastCueBytes;
+        const bool untouched =
+            job->lastCueBytes > 0 && SDL_GetAudioStreamQueued(job->stream) == job->lastCueBytes;
         if (!untouched) {
             job->unplayedSince = SDL_GetTicks();
         }

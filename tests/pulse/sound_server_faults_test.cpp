@@ -505,11 +505,9 @@ class UnrelatedDeviceTest : public SoundServerFaultTest {
         pressKeys(xServer_, window_, "r b");
         std::this_thread::sleep_for(400ms);
         waitForQuiet(recording_, 200ms);
-        const std::vector<HeardCue> heard =
-            joinDropouts(heardCues(recordedSoFar(recording_), cues, mark), kMaxDropout,
-                         [&](std::size_t from, std::size_t to) {
-                             return waitedBetween(recording_, from, to);
-                         });
+        const std::vector<HeardCue> heard = joinDropouts(
+            heardCues(recordedSoFar(recording_), cues, mark), kMaxDropout,
+            [&](std::size_t from, std::size_t to) { return waitedBetween(recording_, from, to); });
         const std::string report = describe(heard, cues);
         std::printf("%s, %s:\n%s", GetParam().name, label.c_str(), report.c_str());
         EXPECT_TRUE(std::any_of(heard.begin(), heard.end(),
@@ -534,8 +532,8 @@ TEST_P(UnrelatedDeviceTest, AnotherSinkComingAndGoingLeavesTheGamesDeviceAlone) 
     const std::string sink = defaultSink();
     for (int cycle = 1; cycle <= kCycles; ++cycle) {
         SCOPED_TRACE("cycle " + std::to_string(cycle));
-        std::string module = runClientCommand(
-            sound_, "pactl load-module module-null-sink sink_name=other 2>&1");
+        std::string module =
+            runClientCommand(sound_, "pactl load-module module-null-sink sink_name=other 2>&1");
         module.erase(module.find_last_not_of(" \n") + 1);
         ASSERT_FALSE(module.empty());
         std::this_thread::sleep_for(kHeard);
@@ -555,7 +553,8 @@ std::string serverName(const testing::TestParamInfo<Server>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Servers, SoundServerFaultTest, testing::ValuesIn(kServers), serverName);
 INSTANTIATE_TEST_SUITE_P(Servers, OpeningFaultTest, testing::Values(kServers[2]), serverName);
-INSTANTIATE_TEST_SUITE_P(Servers, CuesThroughARestartTest, testing::Values(kServers[2]), serverName);
+INSTANTIATE_TEST_SUITE_P(Servers, CuesThroughARestartTest, testing::Values(kServers[2]),
+                         serverName);
 // No driver named: SDL's own choice, as a player's game makes it.
 constexpr Server kUnforcedPulseAudio{"pulseaudioUnforced", ServerKind::pulseaudio, ""};
 INSTANTIATE_TEST_SUITE_P(Servers, ServerGoneForGoodTest, testing::Values(kUnforcedPulseAudio),
