@@ -330,6 +330,10 @@ TEST_P(OpeningFaultTest, AServerLostWhileTheGameOpensIsHeardAgain) {
     expectNoStall();
 }
 
+std::string serverName(const testing::TestParamInfo<Server>& info) {
+    return info.param.name;
+}
+
 // B every 0.6 s, as a busy game's cues come (from 7 balls on, no gap between
 // two reaches a second), through a restart of native PipeWire, whose lost
 // stream only its cues left unplayed tell.
@@ -547,12 +551,6 @@ TEST_P(UnrelatedDeviceTest, AnotherSinkComingAndGoingLeavesTheGamesDeviceAlone) 
     expectNoStall();
 }
 
-std::string serverName(const testing::TestParamInfo<Server>& info) {
-    return info.param.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Servers, SoundServerFaultTest, testing::ValuesIn(kServers), serverName);
-INSTANTIATE_TEST_SUITE_P(Servers, OpeningFaultTest, testing::Values(kServers[2]), serverName);
 INSTANTIATE_TEST_SUITE_P(Servers, CuesThroughARestartTest, testing::Values(kServers[2]),
                          serverName);
 // No driver named: SDL's own choice, as a player's game makes it.
@@ -560,5 +558,9 @@ constexpr Server kUnforcedPulseAudio{"pulseaudioUnforced", ServerKind::pulseaudi
 INSTANTIATE_TEST_SUITE_P(Servers, ServerGoneForGoodTest, testing::Values(kUnforcedPulseAudio),
                          serverName);
 INSTANTIATE_TEST_SUITE_P(Servers, UnrelatedDeviceTest, testing::ValuesIn(kServers), serverName);
+
+
+INSTANTIATE_TEST_SUITE_P(Servers, SoundServerFaultTest, testing::ValuesIn(kServers), serverName);
+INSTANTIATE_TEST_SUITE_P(Servers, OpeningFaultTest, testing::Values(kServers[2]), serverName);
 
 }  // namespace
