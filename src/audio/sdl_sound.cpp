@@ -25,8 +25,9 @@ constexpr Uint32 kLongestReopenPauseMs = 30000;
 // A working device takes some of a cue within a few hundredths of a second;
 // one that has taken nothing of the cues queued for this long is gone.
 constexpr Uint64 kStalledDeviceMs = 1000;
-// How often the sound thread looks at a playing device for that.
-constexpr Sint32 kStallLookMs = 250;
+// How often the sound thread looks at a playing device: for that, and for
+// a removal SDL told.
+constexpr Sint32 kLookMs = 250;
 // Device removals told between two looks of the sound thread; more than
 // that, and one of them is taken for ours.
 constexpr int kRemovalsKept = 16;
@@ -58,7 +59,7 @@ struct DecodedCue {
 // holds only for a pointer swap or one queue call, so the frame loop never
 // waits on the sound thread's slow work; until a stream is published every
 // cue is silence, as without a device. The sound thread looks at a playing
-// device every kStallLookMs and lets it go as lost when SDL has told it
+// device every kLookMs and lets it go as lost when SDL has told it
 // removed or when it has taken nothing of the cues queued on it for
 // kStalledDeviceMs, however often new ones came meanwhile: PulseAudio's
 // back-end tells a dead server as a removed device, PipeWire's tells nothing
@@ -96,7 +97,7 @@ struct SoundJob {
     SDL_AudioDeviceID device = 0;
     std::string driver;
     std::string retryDriver;
-    SDL_Semaphore* wake = nullptr;  // a removed device, or shutdown
+    SDL_Semaphore* wake = nullptr;  // shutdown
     SDL_AtomicInt closing{};
     SDL_AtomicInt firstOpeningDone{};
     SDL_AtomicInt devicesOpened{};
@@ -129,6 +130,9 @@ bool closing(SoundJob& job) {
 
 // On the thread that pumps SDL's events: only noted here, as asking SDL
 // about the device would take locks that a device's own thread may hold.
+// The sound thread's next look asks: SDL tells a removal a moment before it
+// lets go of a device that nothing holds, and a look at once could find
+// any removed device still there.
 bool SDLCALL noticeRemovedDevice(void* data, SDL_Event* event) {
     if (event->type == SDL_EVENT_AUDIO_DEVICE_REMOVED && !event->adevice.recording) {
         SoundJob& job = *static_cast<SoundJob*>(data);
@@ -139,7 +143,6 @@ bool SDLCALL noticeRemovedDevice(void* data, SDL_Event* event) {
             job.removedOverflow = true;
         }
         SDL_UnlockMutex(job.streamLock);
-        SDL_SignalSemaphore(job.wake);
     }
     return true;
 }
@@ -284,7 +287,7 @@ int SDLCALL runSoundThread(void* data) {
     Uint32 pauseMs = kFirstReopenPauseMs;
     while (!closing(job)) {
         if (job.stream != nullptr) {
-            SDL_WaitSemaphoreTimeout(job.wake, kStallLookMs);
+            SDL_WaitSemaphoreTimeout(job.wake, kLookMs);
             if (!closing(job) && (ourDeviceRemoved(job) || cueLeftUnplayed(job))) {
                 job.retryDriver = job.driver;
                 closeDevice(job);
