@@ -2,6 +2,7 @@
 #include "browser_canvas.h"
 
 #include <SDL3/SDL.h>
+#include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
 #include <cmath>
@@ -15,6 +16,7 @@ constexpr const char* kCanvas = "#canvas";
 // The browser answers a request to leave full screen within a frame or two.
 constexpr int kFullscreenAnswerWaitMs = 2000;
 constexpr int kFullscreenAnswerPollMs = 10;
+constexpr int kFramesForTheAnswer = 2;
 
 bool canvasIsFullscreen() {
     EmscriptenFullscreenChangeEvent status;
@@ -43,15 +45,18 @@ void followCanvasSize(SDL_Window* window) {
 }
 
 void leaveFullscreenBeforeClosing(SDL_Window* window) {
-    if (!canvasIsFullscreen()) {
-        return;
+    if (canvasIsFullscreen()) {
+        SDL_SetWindowFullscreen(window, false);
+        for (int waited = 0; waited < kFullscreenAnswerWaitMs && canvasIsFullscreen();
+             waited += kFullscreenAnswerPollMs) {
+            SDL_Delay(kFullscreenAnswerPollMs);
+        }
     }
-    SDL_SetWindowFullscreen(window, false);
-    for (int waited = 0; waited < kFullscreenAnswerWaitMs && canvasIsFullscreen();
-         waited += kFullscreenAnswerPollMs) {
-        SDL_Delay(kFullscreenAnswerPollMs);
+    // The browser announces the change (its own, on Escape, too) at its next
+    // rendering, before the next animation frame: its handlers run while the
+    // window is still there.
+    for (int frame = 0; frame < kFramesForTheAnswer; ++frame) {
+        emscripten_sleep(0);
     }
-    // Let the answer's handlers run while the window is still there.
-    SDL_Delay(kFullscreenAnswerPollMs);
     SDL_PumpEvents();
 }
