@@ -148,7 +148,11 @@ test('the page in a browser', async (t) => {
     assert.ok(first.score < 15 && first.balls <= 1, `the clock ran before the key: ${await game.title()}`);
     assert.equal(await game.page.evaluate(() => document.activeElement.id), 'canvas');
     assert.equal(await game.page.$eval('#start', (c) => c.checkVisibility()), false);
-    assert.equal(await game.page.evaluate(() => Module.SDL3.audioContext.state), 'running');
+    // The sound's context is made in the gesture. Firefox here has no sound
+    // device to run it on.
+    const sound = () => game.page.evaluate(() => Module.SDL3?.audioContext?.state ?? null);
+    assert.notEqual(await sound(), null, 'no sound after the first key');
+    if (!isFirefox) assert.ok(await waitFor(async () => (await sound()) === 'running', 5000), await sound());
     assert.deepEqual(game.errors, []);
     await game.page.close();
   });
@@ -167,7 +171,7 @@ test('the page in a browser', async (t) => {
       assert.ok(at, `${width} by ${height}: ${fitFaults(last)} ${JSON.stringify(last)}`);
       if (width === 1366) assert.ok(at.stage.bottom > 600, 'the floor would be cut off');
       // Arrows, Space and clicks move nothing but the figure.
-      for (const key of ['ArrowDown', 'Space', 'PageDown', 'ArrowUp']) await game.press(key);
+      for (const key of ['ArrowDown', ' ', 'PageDown', 'ArrowUp']) await game.press(key);
       await game.page.click('#canvas');
       assert.deepEqual((await layout(game)).scroll, [0, 0, 0, 0]);
     }
@@ -193,7 +197,7 @@ test('the page in a browser', async (t) => {
     assert.deepEqual(within.scroll, [0, 0, 0]);
     assert.equal(within.focused, 'canvas');
     assert.ok(within.stage.top >= 0 && within.help.bottom <= 700.5 && within.stage.width > 800, JSON.stringify(within));
-    for (const key of ['ArrowDown', 'Space']) await host.page.keyboard.press(key);
+    for (const key of ['ArrowDown', ' ']) await host.page.keyboard.press(key);
     assert.deepEqual(await frame.evaluate(() => [scrollX, scrollY]), [0, 0]);
     assert.deepEqual(await host.page.evaluate(() => [scrollX, scrollY]), [0, 0]);
     assert.deepEqual(host.errors, []);
@@ -357,6 +361,17 @@ test('the page in a browser', async (t) => {
         assert.equal(await waitFor(async () => (await fullscreenElement(game)) === 'canvas', 10000), true);
       }
       await game.press('Escape');
+      if (fullscreen) {
+        // Firefox keeps Escape for leaving full screen, and the game plays
+        // on; Chromium's headless shell hands it to the game as well.
+        const after = await waitFor(async () => (await game.page.$eval('#message', (m) => m.checkVisibility())) ||
+          ((await fullscreenElement(game)) === null && (await game.status()) ? 'out' : null), 10000);
+        assert.ok(after, 'neither the game ended nor full screen');
+        if (after === 'out') {
+          assert.ok(await game.waitForStatus((s) => s.score > 0), 'the game stopped');
+          await game.press('Escape');
+        }
+      }
       assert.match(await messageShown(game), /ended.*[Rr]eload/);
       assert.equal(await game.page.$eval('#canvas', (c) => c.checkVisibility()), false);
       assert.equal(await game.title(), 'Quarmel Dodge');
