@@ -333,9 +333,10 @@ TEST_F(PlayTest, OnAzertyAndDvorakLettersActByTheirLetterAndTheFigureWalksByPlac
     const auto muted = [&] {
         return waitUntil([&] { return title().ends_with(kMutedFlag); }, kKeyTimeout);
     };
-    // ',' sits where US keyboards have M: had it muted, M would unmute.
-    pressKeys(xServer_, window_, "comma m");
-    EXPECT_TRUE(muted()) << title();
+    pressKeys(xServer_, window_, "m");
+    EXPECT_TRUE(muted()) << "AZERTY M did not mute: " << title();
+    // ',' sits where US keyboards have M: it leaves the mute as it is.
+    pressKeys(xServer_, window_, "comma");
     std::this_thread::sleep_for(kMoment);
     EXPECT_TRUE(title().ends_with(kMutedFlag)) << "AZERTY ',' toggled the mute: " << title();
 

@@ -267,12 +267,12 @@ test('the page in a browser', async (t) => {
     const unmuted = () => game.waitForStatus((s) => s.rest === keyHelp);
     const azerty = await layoutKeys(game, 'fr');
     try {
-      // ',' sits where US keyboards have M; had it muted, M would unmute.
-      await azerty.press({ code: 'KeyM', key: ',' });
       await azerty.press({ code: 'Semicolon', key: 'm' });
       assert.ok(await muted(), `AZERTY M: ${await game.title()}`);
-      await sleep(300);
-      assert.ok(await muted(), `AZERTY ',' toggled the mute: ${await game.title()}`);
+      // ',' sits where US keyboards have M: it leaves the mute as it is.
+      await azerty.press({ code: 'KeyM', key: ',' });
+      await sleep(500);
+      assert.equal((await game.status()).rest, keyHelp + mutedFlag, 'AZERTY \',\' toggled the mute');
       // An M typed in capitals is still M.
       await azerty.press({ code: 'Semicolon', key: 'M' });
       assert.ok(await unmuted(), `AZERTY M in capitals: ${await game.title()}`);
