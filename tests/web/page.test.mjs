@@ -124,6 +124,15 @@ function siteWithout(t, name) {
   return site;
 }
 
+// Every text the progress line shows, from the page's start.
+function recordProgress() {
+  window.progressSeen = [];
+  new MutationObserver(() => {
+    const line = document.getElementById('progress')?.textContent;
+    if (line !== undefined && line !== window.progressSeen.at(-1)) window.progressSeen.push(line);
+  }).observe(document, { subtree: true, childList: true, characterData: true });
+}
+
 const messageShown = (game) => waitFor(() => game.page.$eval('#message',
   (m) => m.checkVisibility() && m.textContent), 30000);
 const fullscreenElement = (game) => game.page.evaluate(() => document.fullscreenElement?.id ?? null);
@@ -133,9 +142,12 @@ test('the page in a browser', async (t) => {
   const url = await serve(t);
   const session = await launchBrowser(t);
 
-  await t.test('it waits for the first key, which starts the clock, the first ball and the sound', async () => {
-    const game = await openPage(session, url);
+  await t.test('it shows its loading, then waits for the first key, which starts the clock, the first ball and the sound', async () => {
+    const game = await openPage(session, url, { hooks: recordProgress });
     assert.ok(await game.waitUntilReady(), 'the game did not load');
+    const progressLines = await game.page.evaluate(() => window.progressSeen);
+    assert.ok(progressLines.some((line) => /^Loading the game: .*kB/.test(line)), JSON.stringify(progressLines));
+    assert.equal(await game.page.$eval('#progress', (p) => p.textContent), '', 'the progress line stays');
     const cover = await game.page.$eval('#start', (c) => c.checkVisibility() && c.innerText);
     assert.match(cover, /Quarmel Dodge/);
     assert.match(cover, /Click or press a key to play/);
