@@ -240,7 +240,7 @@ test('the page in a browser', async (t) => {
     await game.page.close();
   });
 
-  await t.test('a key held while the focus leaves is let go, and keys come back with a click', async () => {
+  await t.test('a key held while the focus or the tab leaves is let go, and keys come back with a click', async () => {
     const game = await openPage(session, url);
     await game.start();
     const from = await freshGame(game);
@@ -268,6 +268,24 @@ test('the page in a browser', async (t) => {
     assert.ok(await game.waitForStatus((s) => s.rest === keyHelp + mutedFlag), await game.title());
     await sleep(300);
     assert.equal((await game.status()).rest, keyHelp + mutedFlag, 'M pressed elsewhere reached the game');
+
+    // Another tab in front: a key held there is let go as well.
+    const beforeTab = await freshGame(game);
+    await game.page.keyboard.down('ArrowLeft');
+    assert.ok(await walked(game, beforeTab, -1, 20), 'Left did not walk the figure');
+    const other = await session.browser.newPage();
+    await other.bringToFront();
+    assert.ok(await waitFor(() => game.page.evaluate(() => document.hidden), kKeyTimeout), 'the tab is not hidden');
+    await other.close();
+    await game.page.bringToFront();
+    assert.ok(await waitFor(() => game.page.evaluate(() => !document.hidden), kKeyTimeout), 'the tab is not back');
+    await sleep(300);
+    const back = await bodyMiddle(game);
+    await sleep(700);
+    const stays = await bodyMiddle(game);
+    await game.page.keyboard.up('ArrowLeft');
+    assert.ok(back !== null && stays !== null && Math.abs(stays - back) <= 1,
+      `the figure ran on from ${back} to ${stays} after the tab came back`);
     assert.deepEqual(game.errors, []);
     await game.page.close();
   });
