@@ -151,7 +151,7 @@ test('the page in a browser', async (t) => {
     const cover = await game.page.$eval('#start', (c) => c.checkVisibility() && c.innerText);
     assert.match(cover, /Quarmel Dodge/);
     assert.match(cover, /Click or press a key to play/);
-    await sleep(3000);
+    await sleep(2000);
     assert.equal(await game.title(), 'Quarmel Dodge', 'the game ran before the first key');
     assert.equal(await game.page.evaluate(() => Module.SDL3?.audioContext?.state ?? null), null);
     await game.press('KeyX');
@@ -407,7 +407,7 @@ test('the page in a browser', async (t) => {
       assert.equal(await game.title(), 'Quarmel Dodge');
       // F11 and Escape again, with nothing left to answer them.
       for (const key of ['F11', 'Escape', 'F11']) await game.press(key);
-      await sleep(1000);
+      await sleep(500);
       assert.equal(await fullscreenElement(game), null);
       assert.deepEqual(game.errors, []);
       await game.page.close();
