@@ -158,24 +158,30 @@ export async function serve(t, site = env.QUARMEL_WEB_SITE, base = '/games/quarm
   return new Promise((resolve) => server.stdout.once('data', (d) => resolve(String(d).trim())));
 }
 
-// An X server of the test's own, for Firefox; its display name.
-async function startXvfb(t) {
+// An X server of the test's own, for Firefox, and its display name.
+async function startXvfb() {
   const xvfb = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', '1920x1200x24', '-nolisten', 'tcp'], {
     stdio: ['ignore', 'pipe', 'ignore'],
   });
-  t.after(() => xvfb.kill());
-  return `:${(await new Promise((resolve) => xvfb.stdout.once('data', resolve))).toString().trim()}`;
+  const display = `:${(await new Promise((resolve) => xvfb.stdout.once('data', resolve))).toString().trim()}`;
+  return { xvfb, display };
 }
 
 // A fresh browser, closed after the test. webgl: false starts one that
 // gives pages no WebGL.
 export async function launchBrowser(t, { webgl = true, viewport = kViewport } = {}) {
   const profile = mkdtempSync(join(tmpdir(), `quarmel-${browserName}-`));
-  t.after(() => rmSync(profile, { recursive: true, force: true }));
   let browser;
   let display = null;
+  let xvfb = null;
+  // Taken down in this order: the browser, its X server, its profile.
+  t.after(async () => {
+    await browser?.close();
+    xvfb?.kill();
+    rmSync(profile, { recursive: true, force: true });
+  });
   if (isFirefox) {
-    display = await startXvfb(t);
+    ({ xvfb, display } = await startXvfb());
     browser = await puppeteer.launch({
       browser: 'firefox',
       executablePath: env.FIREFOX,
@@ -208,7 +214,6 @@ export async function launchBrowser(t, { webgl = true, viewport = kViewport } = 
     if (process.getuid() === 0) args.push('--no-sandbox');
     browser = await puppeteer.launch({ executablePath: env.CHROMIUM, headless: true, args, defaultViewport: viewport });
   }
-  t.after(() => browser.close());
   return { browser, display };
 }
 
