@@ -336,6 +336,25 @@ test('the page in a browser', async (t) => {
     await game.page.close();
   });
 
+  await t.test('when the game cannot make its own WebGL context, the page says so, with the game\'s line', async () => {
+    const game = await openPage(session, url, {
+      hooks: () => {
+        const getContext = HTMLCanvasElement.prototype.getContext;
+        HTMLCanvasElement.prototype.getContext = function (...args) {
+          return this.id === 'canvas' ? null : getContext.apply(this, args);
+        };
+      },
+    });
+    await game.start().catch(() => {});
+    const said = await messageShown(game);
+    assert.match(said, /This browser cannot draw the game/);
+    assert.match(said, /SDL_GL_CreateContext failed/);
+    assert.doesNotMatch(said, /ended/);
+    assert.equal(await game.title(), 'Quarmel Dodge');
+    assert.deepEqual(game.errors, []);
+    await game.page.close();
+  });
+
   await t.test('opened as a file, it says how to play it', async () => {
     const game = await openPage(session, `file://${join(env.QUARMEL_WEB_SITE, 'index.html')}`);
     const said = await messageShown(game);
