@@ -345,7 +345,8 @@ test('the page in a browser', async (t) => {
         };
       },
     });
-    await game.start().catch(() => {});
+    assert.ok(await game.waitUntilReady(), 'the game did not load');
+    await game.page.click('#canvas');
     const said = await messageShown(game);
     assert.match(said, /This browser cannot draw the game/);
     assert.match(said, /SDL_GL_CreateContext failed/);
