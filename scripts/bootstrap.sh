@@ -17,7 +17,8 @@
 # --test adds what the tests need: GoogleTest, Xvfb, xdotool, ImageMagick,
 # PulseAudio and PipeWire (with its session manager and a session bus),
 # the Windows cross toolchain (MinGW-w64) with Wine, and everything of --web
-# with Chromium and puppeteer-core (from npm, by its lock file, into the cache).
+# with Chromium, Firefox ESR and puppeteer-core (from npm, by its lock file,
+# into the cache).
 # --web: the emscripten tree (scripts/web_tree.sh) and SDL3 built with it.
 # --windows: SDL3 for Windows as well (the Windows .zip needs no more).
 #
@@ -61,13 +62,13 @@ build_packages=(cmake ninja-build g++ pkg-config xz-utils libgl-dev libegl-dev
 test_packages=(libgtest-dev libbenchmark-dev googletest xvfb xdotool imagemagick
     g++-mingw-w64-x86-64-posix wine wine64 weston pulseaudio pulseaudio-utils
     pipewire pipewire-pulse wireplumber dbus-daemon
-    lintian desktop-file-utils appstream appstream-util devscripts debootstrap piuparts icoutils clang libclang-rt-14-dev x11-utils file sway wtype grim jq
+    lintian desktop-file-utils appstream appstream-util devscripts debootstrap piuparts icoutils clang libclang-rt-14-dev x11-utils x11-xkb-utils xkb-data file sway wtype grim jq
     ccache)
 
 # node serves the web build; a node of another origin is taken as it is.
 web_packages=(mmdebstrap)
 command -v node >/dev/null || web_packages+=(nodejs)
-web_test_packages=(chromium)
+web_test_packages=(chromium firefox-esr)
 command -v npm >/dev/null || web_test_packages+=(npm)
 
 # The Windows cross toolchain, for the .zip alone.

@@ -4,6 +4,9 @@
 #include <SDL3/SDL.h>
 
 #include "audio/cues.h"
+#ifdef __EMSCRIPTEN__
+#include "browser_canvas.h"
+#endif
 #include "audio/sound_backend.h"
 #include "core/timing.h"
 #include "core/world.h"
@@ -119,6 +122,9 @@ void runFrame(GameState& state, SDL_Window* window, WindowRequests& requests) {
     // now (pumped, not handled: the events stay queued for the next frame).
     // Windows itself holds a window to its maximum size.
     SDL_PumpEvents();
+#endif
+#ifdef __EMSCRIPTEN__
+    followCanvasSize(window);
 #endif
     keepWithinMaximumSize(window);
     setupView(window);

@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "audio/cues.h"
+#ifdef __EMSCRIPTEN__
+#include "browser_canvas.h"
+#endif
 #include "audio/sound_backend.h"
 #include "audio/sound_files.h"
 #include "command_line.h"
@@ -221,6 +224,9 @@ int main(int argc, char** argv) {
     }
     // A lost Wayland display ends the loop with an ordinary quit.
     const int displayError = displayConnectionError();
+#ifdef __EMSCRIPTEN__
+    leaveFullscreenBeforeClosing(window);
+#endif
 
     SDL_GL_DestroyContext(context);
     SDL_DestroyWindow(window);

@@ -319,4 +319,72 @@ TEST_F(PlayTest, HeldKeysWalkTheFigureAndTheWallsStopIt) {
     }
 }
 
+// M, B, H and R act by the letter printed on the key, on every layout; the
+// figure walks by the key's place, as games do. The X server is given
+// AZERTY and then Dvorak (setxkbmap), and xdotool types each key by its
+// letter, so that the key it presses is where that layout has it. The
+// browser's page is held to the same rule (tests/web/page.test.mjs).
+TEST_F(PlayTest, OnAzertyAndDvorakLettersActByTheirLetterAndTheFigureWalksByPlace) {
+    const auto layout = [&](const std::string& name) {
+        runCommand("setxkbmap " + name + " 2>&1", xServer_.display);
+    };
+    layout("fr");
+    ASSERT_FALSE(launch("layouts").empty());
+    const auto muted = [&] {
+        return waitUntil([&] { return title().ends_with(kMutedFlag); }, kKeyTimeout);
+    };
+    pressKeys(xServer_, window_, "m");
+    EXPECT_TRUE(muted()) << "AZERTY M did not mute: " << title();
+    // ',' sits where US keyboards have M: it leaves the mute as it is.
+    pressKeys(xServer_, window_, "comma");
+    std::this_thread::sleep_for(kMoment);
+    EXPECT_TRUE(title().ends_with(kMutedFlag)) << "AZERTY ',' toggled the mute: " << title();
+
+    // Q sits where US keyboards have A, and walks left.
+    const auto walks = [&](const std::string& key, int direction) {
+        const std::optional<float> before = restingCentre();
+        if (!before) {
+            return false;
+        }
+        holdKey(xServer_, window_, key, true);
+        const bool walked = waitUntil(
+            [&] {
+                const std::optional<PixelSpan> span = bodySpan();
+                return span && (static_cast<float>(span->first + span->last + 1) * 0.5f - *before) *
+                                       static_cast<float>(direction) >= 40.0f;
+            },
+            kKeyTimeout);
+        holdKey(xServer_, window_, key, false);
+        return walked;
+    };
+    EXPECT_TRUE(walks("q", -1)) << "AZERTY Q did not walk the figure left";
+
+    layout("us dvorak");
+    // E sits where US keyboards have D, and walks right.
+    EXPECT_TRUE(walks("e", 1)) << "Dvorak E did not walk the figure right";
+    // P sits where US keyboards have R: the game goes on; R starts a new one.
+    std::optional<Status> before;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            before = status();
+            return before && before->score >= 20;
+        },
+        kWholeGameTimeout))
+        << title();
+    pressKeys(xServer_, window_, "p");
+    std::this_thread::sleep_for(kMoment);
+    const std::optional<Status> afterP = status();
+    ASSERT_TRUE(afterP) << title();
+    EXPECT_GE(afterP->score, before->score) << "Dvorak P restarted the game";
+    pressKeys(xServer_, window_, "r");
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const std::optional<Status> now = status();
+            return now && now->score < before->score;
+        },
+        kKeyTimeout))
+        << "Dvorak R did not restart: " << title();
+    layout("us");
+}
+
 }  // namespace

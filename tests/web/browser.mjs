@@ -140,40 +140,88 @@ export async function waitFor(check, ms) {
 // and no test counts frames.
 export const kKeyTimeout = 20000;
 
-// The site served from base (a subfolder, as on a shared host) and opened in
-// a fresh headless Chromium; everything is taken down again after the test.
-// hooks: a function run in the page before any of its scripts.
-export async function openGame(t, { site = env.QUARMEL_WEB_SITE, base = '/games/quarmel-dodge/', hooks } = {}) {
+// Which browser the tests drive: Debian's headless Chromium (SwiftShader's
+// WebGL), or Firefox ESR over WebDriver BiDi in an X server of its own
+// (Xvfb, with Mesa's OpenGL: Firefox draws no WebGL without a display).
+export const browserName = env.QUARMEL_BROWSER ?? 'chromium';
+export const isFirefox = browserName === 'firefox';
+
+// A little taller than the canvas at 900 by 700 with the help line below.
+export const kViewport = { width: 900, height: 760 };
+
+// A static server for a site on 127.0.0.1, taken down after the test.
+export async function serve(t, site = env.QUARMEL_WEB_SITE, base = '/games/quarmel-dodge/') {
   const server = spawn(process.execPath, [join(env.QUARMEL_SOURCE_DIR, 'web/serve.mjs'), site, base], {
     stdio: ['ignore', 'pipe', 'inherit'],
   });
-  const url = await new Promise((resolve) => server.stdout.once('data', (d) => resolve(String(d).trim())));
-  const profile = mkdtempSync(join(tmpdir(), 'quarmel-chromium-'));
-  const args = [
-    `--user-data-dir=${profile}`,
-    '--use-angle=swiftshader',
-    '--enable-unsafe-swiftshader',
-    '--disable-background-networking',
-    '--disable-component-update',
-    '--disable-sync',
-    '--no-first-run',
-    '--disable-quic',
-  ];
-  // Chromium's sandbox cannot start for root; for anyone else it stays on.
-  if (process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({
-    executablePath: env.CHROMIUM,
-    headless: true,
-    args,
-    // A little shorter than the page: arrows would scroll it.
-    defaultViewport: { width: 960, height: 760 },
+  t.after(() => server.kill());
+  return new Promise((resolve) => server.stdout.once('data', (d) => resolve(String(d).trim())));
+}
+
+// An X server of the test's own, for Firefox, and its display name.
+async function startXvfb() {
+  const xvfb = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', '1920x1200x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'pipe', 'ignore'],
   });
+  const display = `:${(await new Promise((resolve) => xvfb.stdout.once('data', resolve))).toString().trim()}`;
+  return { xvfb, display };
+}
+
+// A fresh browser, closed after the test. webgl: false starts one that
+// gives pages no WebGL.
+export async function launchBrowser(t, { webgl = true, viewport = kViewport } = {}) {
+  const profile = mkdtempSync(join(tmpdir(), `quarmel-${browserName}-`));
+  let browser;
+  let display = null;
+  let xvfb = null;
+  // Taken down in this order: the browser, its X server, its profile.
   t.after(async () => {
-    await browser.close();
-    server.kill();
+    await browser?.close();
+    xvfb?.kill();
     rmSync(profile, { recursive: true, force: true });
   });
-  const page = await browser.newPage();
+  if (isFirefox) {
+    ({ xvfb, display } = await startXvfb());
+    browser = await puppeteer.launch({
+      browser: 'firefox',
+      executablePath: env.FIREFOX,
+      headless: false,
+      userDataDir: profile,
+      env: { ...process.env, DISPLAY: display, MOZ_CRASHREPORTER_DISABLE: '1' },
+      defaultViewport: viewport,
+      extraPrefsFirefox: {
+        'webgl.force-enabled': webgl,
+        'webgl.disabled': !webgl,
+        'media.autoplay.default': 0,
+        'full-screen-api.transition-duration.enter': '0 0',
+        'full-screen-api.transition-duration.leave': '0 0',
+        'full-screen-api.warning.timeout': 0,
+      },
+    });
+  } else {
+    const args = [
+      `--user-data-dir=${profile}`,
+      '--use-angle=swiftshader',
+      '--enable-unsafe-swiftshader',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+      '--no-first-run',
+      '--disable-quic',
+    ];
+    if (!webgl) args.push('--disable-webgl');
+    // Chromium's sandbox cannot start for root; for anyone else it stays on.
+    if (process.getuid() === 0) args.push('--no-sandbox');
+    browser = await puppeteer.launch({ executablePath: env.CHROMIUM, headless: true, args, defaultViewport: viewport });
+  }
+  return { browser, display };
+}
+
+// A page of the browser at url, with its requests and uncaught errors
+// recorded. hooks: a function run in the page before any of its scripts.
+export async function openPage(session, url, { hooks, viewport } = {}) {
+  const page = await session.browser.newPage();
+  if (viewport) await page.setViewport(viewport);
   const requests = [];
   page.on('request', (request) => requests.push(request.url()));
   const errors = [];
@@ -185,6 +233,7 @@ export async function openGame(t, { site = env.QUARMEL_WEB_SITE, base = '/games/
     url,
     requests,
     errors,
+    session,
     title: () => page.title(),
     status: async () => parseStatus(await page.title()),
     // The canvas as the page shows it.
@@ -204,10 +253,31 @@ export async function openGame(t, { site = env.QUARMEL_WEB_SITE, base = '/games/
         return now && check(now) ? now : null;
       }, ms),
     press: (key) => page.keyboard.press(key),
+    // Until the game is loaded and waits for its first click or key.
+    waitUntilReady: () => waitFor(() => page.evaluate('page.ready'), 60000),
+    // The player's first click, on the middle of the canvas, and the first
+    // status line.
+    async start() {
+      if (!(await game.waitUntilReady())) {
+        throw new Error(`the game did not load: "${await page.$eval('body', (b) => b.innerText)}"; errors: ${errors}`);
+      }
+      await page.click('#canvas');
+      if (!(await game.waitForStatus(() => true, 60000))) {
+        throw new Error(`no status line in the title: "${await page.title()}"; errors: ${errors}`);
+      }
+    },
   };
-  if (!(await game.waitForStatus(() => true, 60000))) {
-    throw new Error(`no status line in the title: "${await page.title()}"; errors: ${errors}`);
-  }
+  return game;
+}
+
+// The site served from base (a subfolder, as on a shared host), opened in a
+// fresh browser and started with a click; everything is taken down again
+// after the test.
+export async function openGame(t, { site = env.QUARMEL_WEB_SITE, base = '/games/quarmel-dodge/', hooks } = {}) {
+  const url = await serve(t, site, base);
+  const session = await launchBrowser(t);
+  const game = await openPage(session, url, { hooks });
+  await game.start();
   return game;
 }
 

@@ -16,8 +16,22 @@ const kLatestScoreForAClearFigure = 40;
 
 test('the unpacked .zip plays from a subfolder, asking nothing of any other place', async (t) => {
   const site = unpackedZip(t);
-  assert.deepEqual(readdirSync(site).sort(), ['LICENSE.txt', 'SDL3-LICENSE.txt', 'icon.png',
-    'index.html', 'quarmel-dodge.data', 'quarmel-dodge.js', 'quarmel-dodge.wasm']);
+  assert.deepEqual(readdirSync(site).sort(), ['EMSCRIPTEN-LICENSE.txt', 'LICENSE.txt', 'SDL3-LICENSE.txt',
+    'icon.png', 'index.html', 'quarmel-dodge.data', 'quarmel-dodge.js', 'quarmel-dodge.wasm']);
+  // The notices of all that is linked into the .wasm and .js: SDL3's whole
+  // copyright with the licences it names, and emscripten's runtime.
+  const notices = {
+    'SDL3-LICENSE.txt': ['This notice may not be removed or altered', 'Adrien Descamps',
+      'Sun Microsystems', 'Erik Corry', 'Files: sdl3/src/hidapi/*', 'Apache License',
+      'CC0 1.0 Universal'],
+    'EMSCRIPTEN-LICENSE.txt': ['The Emscripten Authors', 'system/lib/libc/musl/*', 'Rich Felker',
+      'system/lib/libcxx/*', 'system/lib/libcxxabi/*', 'system/lib/compiler-rt/*',
+      'Apache License', 'LLVM Exceptions'],
+  };
+  for (const [name, texts] of Object.entries(notices)) {
+    const text = readFileSync(join(site, name), 'utf8');
+    for (const want of texts) assert.ok(text.includes(want), `${name} lacks "${want}"`);
+  }
   const base = '/some host/games/quarmel-dodge/';
   const game = await openGame(t, { site, base });
   // The page's icon is asked for when the browser gets round to it.
@@ -32,10 +46,11 @@ test('the unpacked .zip plays from a subfolder, asking nothing of any other plac
 
   // The line under the canvas: keys and licences, which load from the site.
   const help = await game.page.$eval('#help', (p) => p.textContent.replace(/\s+/g, ' '));
-  for (const word of ['A/D', 'M mute', 'R new game', 'Escape', 'F11', 'MIT licence', 'SDL3']) {
+  for (const word of ['A/D', 'M mute', 'R new game', 'Escape', 'F11', 'Full screen', 'MIT licence', 'SDL3',
+    'emscripten']) {
     assert.ok(help.includes(word), `"${word}" is not in the help line: ${help}`);
   }
-  for (const name of ['LICENSE.txt', 'SDL3-LICENSE.txt']) {
+  for (const name of ['LICENSE.txt', 'SDL3-LICENSE.txt', 'EMSCRIPTEN-LICENSE.txt']) {
     const response = await game.page.evaluate(async (url) => (await fetch(url)).status, name);
     assert.equal(response, 200, name);
   }

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: MIT
+#include "browser_canvas.h"
+
+#include <SDL3/SDL.h>
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cmath>
+
+#include "frame_loop.h"
+
+namespace {
+
+constexpr const char* kCanvas = "#canvas";
+
+// The browser answers a request to leave full screen within a frame or two.
+constexpr int kFullscreenAnswerWaitMs = 2000;
+constexpr int kFullscreenAnswerPollMs = 10;
+constexpr int kFramesForTheAnswer = 2;
+
+bool canvasIsFullscreen() {
+    EmscriptenFullscreenChangeEvent status;
+    return emscripten_get_fullscreen_status(&status) == EMSCRIPTEN_RESULT_SUCCESS &&
+           status.isFullscreen;
+}
+
+}  // namespace
+
+void followCanvasSize(SDL_Window* window) {
+    double cssWidth = 0.0;
+    double cssHeight = 0.0;
+    if (emscripten_get_element_css_size(kCanvas, &cssWidth, &cssHeight) != EMSCRIPTEN_RESULT_SUCCESS) {
+        return;
+    }
+    const double ratio = emscripten_get_device_pixel_ratio();
+    const int width = SDL_clamp(static_cast<int>(std::lround(cssWidth * ratio)), 1, kMaxWindowSide);
+    const int height = SDL_clamp(static_cast<int>(std::lround(cssHeight * ratio)), 1, kMaxWindowSide);
+    int nowWidth = 0;
+    int nowHeight = 0;
+    SDL_GetWindowSize(window, &nowWidth, &nowHeight);
+    if (width != nowWidth || height != nowHeight) {
+        // SDL sizes the canvas's drawing buffer to the window, one pixel each.
+        SDL_SetWindowSize(window, width, height);
+    }
+}
+
+void leaveFullscreenBeforeClosing(SDL_Window* window) {
+    if (canvasIsFullscreen()) {
+        SDL_SetWindowFullscreen(window, false);
+        for (int waited = 0; waited < kFullscreenAnswerWaitMs && canvasIsFullscreen();
+             waited += kFullscreenAnswerPollMs) {
+            SDL_Delay(kFullscreenAnswerPollMs);
+        }
+    }
+    // The browser announces the change (its own, on Escape, too) at its next
+    // rendering, before the next animation frame: its handlers run while the
+    // window is still there.
+    for (int frame = 0; frame < kFramesForTheAnswer; ++frame) {
+        emscripten_sleep(0);
+    }
+    SDL_PumpEvents();
+}
