@@ -56,6 +56,11 @@ struct WebglRoom {
     GLint position = -1;
     GLint color = -1;
     std::vector<float> vertices;
+    // The picture is cleared when its first shapes go to the GL, in the
+    // colour of a rectangle over the whole view drawn before any of them:
+    // the same pixels, without filling every one of them twice.
+    bool clearPending = false;
+    Rgb clearColor{0.0f, 0.0f, 0.0f};
 };
 
 WebglRoom& room() {
@@ -104,6 +109,11 @@ void makeRoom(WebglRoom& r) {
 }
 
 void flush(WebglRoom& r) {
+    if (r.clearPending) {
+        glClearColor(r.clearColor.r, r.clearColor.g, r.clearColor.b, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        r.clearPending = false;
+    }
     if (r.vertices.empty()) {
         return;
     }
@@ -163,8 +173,8 @@ void setupView(SDL_Window*) {
     emscripten_webgl_get_drawing_buffer_size(emscripten_webgl_get_current_context(), &width,
                                              &height);
     glViewport(0, 0, width, height);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    r.clearColor = {0.0f, 0.0f, 0.0f};
+    r.clearPending = true;
 }
 
 void finishPicture() {
@@ -201,6 +211,11 @@ void drawRing(float cx, float cy, float radius, Rgb color) {
 
 void fillRect(float x, float y, float w, float h, Rgb color) {
     WebglRoom& r = roomFor(6);
+    if (r.clearPending && r.vertices.empty() && x <= 0.0f && y <= 0.0f && x + w >= kViewWidth &&
+        y + h >= kViewHeight) {
+        r.clearColor = color;
+        return;
+    }
     addQuad(r, {x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}, color);
 }
 
