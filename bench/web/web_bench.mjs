@@ -5,7 +5,8 @@
 // (its picture cleared once a frame) against the page's animation frames,
 // draw calls a frame, and the time from navigation to the first status line
 // and the first draw call. Reports medians; never fails on a slow figure.
-//   node web_bench.mjs SITE PAGES [rounds] [seconds] [BEFORE_SITE]
+// A site and pages of another build (BEFORE_*) are weighed in the same run.
+//   node web_bench.mjs SITE PAGES [rounds] [seconds] [BEFORE_SITE [BEFORE_PAGES]]
 // needs QUARMEL_WEB_NODE_MODULES (puppeteer-core), CHROMIUM and
 // QUARMEL_SOURCE_DIR (for web/serve.mjs).
 import { spawn } from 'node:child_process';
@@ -18,7 +19,7 @@ import { gzipSync } from 'node:zlib';
 const env = process.env;
 const require = createRequire(join(env.QUARMEL_WEB_NODE_MODULES, 'index.js'));
 const puppeteer = require('puppeteer-core');
-const [site, pages, roundsArg = '3', secondsArg = '5', before] = process.argv.slice(2);
+const [site, pages, roundsArg = '3', secondsArg = '5', before, beforePages] = process.argv.slice(2);
 const rounds = Number(roundsArg);
 const seconds = Number(secondsArg);
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -68,12 +69,14 @@ function serve(folder) {
 
 const servers = { site: serve(site), pages: serve(pages) };
 if (before) servers.before = serve(before);
+if (beforePages) servers.beforePages = serve(beforePages);
 const base = {};
 for (const [name, { url }] of Object.entries(servers)) base[name] = await url;
 const subjects = [
   { name: 'game', url: base.site },
   ...(before ? [{ name: 'game before', url: base.before }] : []),
   { name: 'ten balls', url: `${base.pages}ten_balls_page.html` },
+  ...(beforePages ? [{ name: 'ten balls before', url: `${base.beforePages}ten_balls_page.html` }] : []),
   { name: 'minimal page', url: `${base.pages}minimal_page.html` },
 ];
 
@@ -88,7 +91,9 @@ const browser = await puppeteer.launch({
 const results = {};
 try {
   for (let round = 0; round < rounds; round++) {
-    for (const subject of subjects) {
+    // Each round in another order: no page is always the first.
+    for (const [i] of subjects.entries()) {
+      const subject = subjects[(i + round) % subjects.length];
       const page = await browser.newPage();
       await page.evaluateOnNewDocument(counters);
       await page.goto(subject.url);
@@ -126,19 +131,19 @@ const median = (list) => {
 const fixed = (value, digits) => (Number.isNaN(value) ? '-' : value.toFixed(digits));
 const range = (list) => `${fixed(Math.min(...list), 1)}-${fixed(Math.max(...list), 1)}`;
 console.log(`${rounds} rounds of ${seconds} s each; medians (ranges)`);
-console.log('page            swaps/s          frames/s         draws/frame  first status ms  first draw ms');
+console.log('page             swaps/s          frames/s         draws/frame  first status ms  first draw ms');
 const rate = {};
 for (const [name, runs] of Object.entries(results)) {
   const swaps = runs.map((r) => r.swaps);
   const frames = runs.map((r) => r.frames);
   rate[name] = median(swaps);
-  console.log(`${name.padEnd(15)} ${`${fixed(median(swaps), 1)} (${range(swaps)})`.padEnd(16)} ` +
+  console.log(`${name.padEnd(16)} ${`${fixed(median(swaps), 1)} (${range(swaps)})`.padEnd(16)} ` +
     `${`${fixed(median(frames), 1)} (${range(frames)})`.padEnd(16)} ` +
     `${fixed(median(runs.map((r) => r.draws)), 1).padStart(11)}  ` +
     `${fixed(median(runs.map((r) => r.firstStatus)), 0).padStart(15)}  ` +
     `${fixed(median(runs.map((r) => r.firstDraw)), 0).padStart(13)}`);
 }
-for (const name of ['game', 'game before', 'ten balls']) {
+for (const name of ['game', 'game before', 'ten balls', 'ten balls before']) {
   if (rate[name] !== undefined) {
     console.log(`${name}: ${fixed((100 * rate[name]) / rate['minimal page'], 0)}% of the minimal page's swaps`);
   }
