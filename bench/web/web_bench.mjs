@@ -130,6 +130,10 @@ const median = (list) => {
 };
 const fixed = (value, digits) => (Number.isNaN(value) ? '-' : value.toFixed(digits));
 const range = (list) => `${fixed(Math.min(...list), 1)}-${fixed(Math.max(...list), 1)}`;
+const times = (list) => {
+  const seen = list.filter((v) => v !== null);
+  return seen.length ? `${fixed(median(seen), 0)} (${fixed(Math.min(...seen), 0)}-${fixed(Math.max(...seen), 0)})` : '-';
+};
 console.log(`${rounds} rounds of ${seconds} s each; medians (ranges)`);
 console.log('page             swaps/s          frames/s         draws/frame  first status ms  first draw ms');
 const rate = {};
@@ -140,8 +144,7 @@ for (const [name, runs] of Object.entries(results)) {
   console.log(`${name.padEnd(16)} ${`${fixed(median(swaps), 1)} (${range(swaps)})`.padEnd(16)} ` +
     `${`${fixed(median(frames), 1)} (${range(frames)})`.padEnd(16)} ` +
     `${fixed(median(runs.map((r) => r.draws)), 1).padStart(11)}  ` +
-    `${fixed(median(runs.map((r) => r.firstStatus)), 0).padStart(15)}  ` +
-    `${fixed(median(runs.map((r) => r.firstDraw)), 0).padStart(13)}`);
+    `${times(runs.map((r) => r.firstStatus)).padEnd(15)}  ${times(runs.map((r) => r.firstDraw))}`);
 }
 for (const name of ['game', 'game before', 'ten balls', 'ten balls before']) {
   if (rate[name] !== undefined) {

@@ -18,7 +18,7 @@ namespace {
 
 // x, y in view units, then r, g, b.
 constexpr int kFloatsPerVertex = 5;
-// A frame of 30 balls takes some 14,000 vertices; a flush before that many
+// A frame of 30 balls takes some 19,000 vertices; a flush before that many
 // keeps one buffer's size for the whole run.
 constexpr std::size_t kBatchVertices = 32768;
 
@@ -46,9 +46,10 @@ void main() {
 }
 )";
 
-// What the GL context holds for the drawing, and the frame's vertices so far.
-// There is one context, made once by the frame loop's caller; this lives as
-// long, and is made when the first view is set up in it.
+// What the GL context holds for the drawing, and the frame's vertices so far:
+// state that the shapes' calls do not carry, kept beside the one GL context
+// (made once by the frame loop's caller) for as long, and made when the
+// first view is set up in it.
 struct WebglRoom {
     bool ready = false;
     GLuint program = 0;
