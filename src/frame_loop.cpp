@@ -129,5 +129,6 @@ void runFrame(GameState& state, SDL_Window* window, WindowRequests& requests) {
     keepWithinMaximumSize(window);
     setupView(window);
     drawScene(state);
+    finishPicture();
     SDL_GL_SwapWindow(window);
 }

@@ -3,23 +3,6 @@
 // game's JavaScript with --js-library.
 
 addToLibrary({
-  // emscripten sets up its fixed-function emulation only for contexts that it
-  // makes itself; SDL makes its own WebGL context, so the emulation is set up
-  // when that context first becomes current. Without it the first
-  // glLoadIdentity throws and the game stops after one title.
-  emscripten_webgl_make_context_current__deps: ['$GL', '$Browser', '$GLImmediate'],
-  emscripten_webgl_make_context_current: (contextHandle) => {
-    if (!GL.makeContextCurrent(contextHandle)) {
-      return {{{ cDefs.EMSCRIPTEN_RESULT_INVALID_PARAM }}};
-    }
-    if (contextHandle && !GLImmediate.initted) {
-      Module.ctx = GLctx;
-      Browser.useWebGL = true;
-      Browser.moduleContextCreatedCallbacks.forEach((callback) => callback());
-    }
-    return {{{ cDefs.EMSCRIPTEN_RESULT_SUCCESS }}};
-  },
-
   // SDL's buffer swap hands control back to the browser with a sleep of 0 ms,
   // which a timer ends long before the next picture is shown. Swap interval 1
   // means one swap per display frame, so that sleep lasts until the browser's

@@ -24,6 +24,8 @@ void setupView(SDL_Window* window) {
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
+void finishPicture() {}
+
 void drawDisc(float cx, float cy, float radius, Rgb color) {
     glColor3f(color.r, color.g, color.b);
     glBegin(GL_TRIANGLE_FAN);

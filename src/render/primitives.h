@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The view and the shapes every picture is made of, in the 900 by 700 logical
-// space. Immediate mode: one begin/end pair per shape, nothing cached. The
-// rest of the drawing goes through these; nothing else calls OpenGL.
+// space. The rest of the drawing goes through these; nothing else calls the
+// GL. Each platform links one room of them: primitives.cpp on the desktop
+// (OpenGL 1.x immediate mode, one begin/end pair per shape, nothing cached),
+// primitives_webgl.cpp in the browser (WebGL, the frame's shapes gathered).
 #pragma once
 
 #include "core/game_state.h"
@@ -15,6 +17,9 @@ constexpr float kFullTurn = 6.2831855f;
 
 // Stretches the logical view over the whole window and clears it to black.
 void setupView(SDL_Window* window);
+// After the last shape of a frame, before the swap: whatever is still
+// gathered goes to the GL. Immediate mode has nothing left to send.
+void finishPicture();
 void drawDisc(float cx, float cy, float radius, Rgb color);
 void drawRing(float cx, float cy, float radius, Rgb color);
 void fillRect(float x, float y, float w, float h, Rgb color);

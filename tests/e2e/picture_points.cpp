@@ -209,6 +209,44 @@ std::vector<PicturePoint> panelPoints() {
     };
 }
 
+std::vector<PicturePoint> shieldPoints(float boxX) {
+    // The outline's circle: radius 28 around (cx, 631).
+    const float cx = boxX + 17.0f;
+    const float left = cx - 28.0f;
+    const float right = cx + 28.0f;
+    constexpr float kTop = 603.0f;
+    constexpr float kBottom = 659.0f;
+    constexpr float kMiddle = 631.5f;
+    return {
+        {"shield top, outer half", cx + 0.5f, kTop - 0.5f, kShieldBlue},
+        {"shield top, inner half", cx + 0.5f, kTop + 0.5f, kShieldBlue},
+        {"above the shield", cx + 0.5f, kTop - 1.5f, kBlack},
+        {"below the shield's top", cx + 0.5f, kTop + 1.5f, kBlack},
+        {"shield bottom, inner half", cx + 0.5f, kBottom - 0.5f, kShieldBlue},
+        {"shield bottom, outer half", cx + 0.5f, kBottom + 0.5f, kShieldBlue},
+        {"floor line above the shield's bottom", cx + 0.5f, kBottom - 1.5f, kFloorGrey},
+        {"below the shield", cx + 0.5f, kBottom + 1.5f, kBlack},
+        {"shield left, outer half", left - 0.5f, kMiddle, kShieldBlue},
+        {"shield left, inner half", left + 0.5f, kMiddle, kShieldBlue},
+        {"left of the shield", left - 1.5f, kMiddle, kBlack},
+        {"inside the shield's left", left + 1.5f, kMiddle, kBlack},
+        {"shield right, inner half", right - 0.5f, kMiddle, kShieldBlue},
+        {"shield right, outer half", right + 0.5f, kMiddle, kShieldBlue},
+        {"inside the shield's right", right - 1.5f, kMiddle, kBlack},
+        {"right of the shield", right + 1.5f, kMiddle, kBlack},
+    };
+}
+
+bool showsShield(const Screenshot& shot, float boxX) {
+    const float left = boxX + 17.0f - 28.0f;
+    for (float x = left - 4.5f; x < left + 4.0f; x += 1.0f) {
+        if (nearColor(colorAt(shot, x, 631.5f), kShieldBlue)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::vector<PicturePoint> joined(std::vector<std::vector<PicturePoint>> parts) {
     std::vector<PicturePoint> all;
     for (std::vector<PicturePoint>& part : parts) {

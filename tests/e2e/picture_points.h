@@ -34,6 +34,7 @@ constexpr Rgb8 kPanelFrameRed = rgb8(0.3f, 0.0f, 0.0f);
 constexpr Rgb8 kPanelRed = rgb8(0.72f, 0.0f, 0.0f);
 constexpr Rgb8 kGameOverWhite = rgb8(1.0f, 1.0f, 1.0f);
 constexpr Rgb8 kPressRPink = rgb8(1.0f, 0.9f, 0.9f);
+constexpr Rgb8 kShieldBlue = rgb8(0.25f, 0.75f, 1.0f);
 
 // Rounding may differ by a step or two between OpenGL implementations.
 constexpr int kColorTolerance = 3;
@@ -73,6 +74,14 @@ std::vector<PicturePoint> figurePoints(float boxX);
 std::vector<PicturePoint> mutePoints(bool muted);
 // The game-over panel: frame, fill and its two lines of text.
 std::vector<PicturePoint> panelPoints();
+// The shield around the figure for a player box whose left edge is at boxX,
+// as a window of the view's own size shows it: at its top, bottom, left and
+// right, the two pixels across its 2-wide outline and the one beyond either
+// side of it.
+std::vector<PicturePoint> shieldPoints(float boxX);
+// Whether the shield is drawn in this picture (the figure blinks after a
+// hit): its colour anywhere across the left of its outline.
+bool showsShield(const Screenshot& shot, float boxX);
 
 std::vector<PicturePoint> joined(std::vector<std::vector<PicturePoint>> parts);
 

@@ -4,6 +4,7 @@
 // restart, and the figure walking.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -33,6 +34,7 @@ constexpr float kPlayerSpeed = 420.0f;
 // The figure's body spans 18 units of the row it is looked for in.
 constexpr float kBodyRowY = 637.5f;
 constexpr float kBodyWidth = 18.0f;
+constexpr float kStartBoxX = 433.0f;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -163,6 +165,17 @@ TEST_F(PlayTest, StandingStillTheThirdHitEndsTheGameAndRStartsANewOne) {
     };
 
     ASSERT_TRUE(watchUntil([](const Status& s) { return s.lives < 3; })) << title();
+    // The shield blinks with the figure for a moment after the hit, its
+    // outline 2 pixels wide; the ball knocked away may cover some of it in
+    // one picture, never in all.
+    const std::vector<PicturePoint> shield = shieldPoints(kStartBoxX);
+    const Screenshot shielded = pictureWhen("shield", [&](const Screenshot& shot) {
+        return showsShield(shot, kStartBoxX) &&
+               std::ranges::all_of(shield, [&](const PicturePoint& p) {
+                   return nearColor(colorAt(shot, p.x, p.y), p.color);
+               });
+    });
+    expectPicture(shielded, shield, savedAs("shield"));
     Status shown;
     const std::optional<Screenshot> hit = pictureWithStatus("after-a-hit", shown);
     ASSERT_TRUE(hit);

@@ -122,3 +122,19 @@ test('the canvas shows the arena, hearts, score, figure and mute tag where the d
   assert.equal(await game.page.evaluate(() => window.scrollY), 0);
   assert.deepEqual(game.errors, []);
 });
+
+// The shield around the figure blinks with it for a moment after a hit; the
+// ball knocked away may cover some of its outline in one picture, never in
+// all of them.
+const showsShield = (shot) => [417.5, 418.5, 419.5, 420.5, 421.5, 422.5, 423.5, 424.5, 425.5]
+  .some((x) => nearColor(colorAt(shot, x, 631.5), colors.shieldBlue));
+
+test('after a hit the shield\'s outline is the desktop\'s: 2 units across at its top, bottom and sides', async (t) => {
+  const game = await openGame(t);
+  assert.ok(await game.waitForStatus((s) => s.lives < 3, 120000), await game.title());
+  const shield = points('shield', 433);
+  const shielded = await game.pictureWhen((shot) => showsShield(shot) &&
+    pictureFaults(shot, shield).length === 0, 5000);
+  assert.deepEqual(pictureFaults(shielded, shield), []);
+  assert.deepEqual(game.errors, []);
+});

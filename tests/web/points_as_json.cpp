@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The X11 tests' picture points, as JSON for the browser tests, so that both
 // check the same places for the same colours:
-//   web_picture_points arena | hearts LIVES | score SCORE | figure BOX_X | mute 0|1 | panel
+//   web_picture_points arena | hearts LIVES | score SCORE | figure BOX_X | mute 0|1 | panel |
+//                      shield BOX_X
 //   web_picture_points colors | texts
 #include <cstdlib>
 #include <iostream>
@@ -28,7 +29,8 @@ int main(int argc, char** argv) {
         std::cout << "{\"tolerance\":" << kColorTolerance << ",\"bodyBlue\":" << json(kBodyBlue)
                   << ",\"mutePink\":" << json(kMutePink) << ",\"panelRed\":" << json(kPanelRed)
                   << ",\"panelFrameRed\":" << json(kPanelFrameRed)
-                  << ",\"fullHeartRed\":" << json(kFullHeartRed) << "}\n";
+                  << ",\"fullHeartRed\":" << json(kFullHeartRed)
+                  << ",\"shieldBlue\":" << json(kShieldBlue) << "}\n";
         return 0;
     }
     if (set == "texts") {
@@ -49,9 +51,11 @@ int main(int argc, char** argv) {
         points = mutePoints(value != 0.0f);
     } else if (set == "panel") {
         points = panelPoints();
+    } else if (set == "shield") {
+        points = shieldPoints(value);
     } else {
         std::cerr << "usage: web_picture_points arena | hearts N | score N | figure X | mute 0|1 | "
-                     "panel\n";
+                     "panel | shield X\n";
         return 2;
     }
     std::cout << "[";
