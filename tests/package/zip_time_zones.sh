@@ -1,9 +1,10 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# The web site's .zip packed again from the same site by the build's own
-# packer, in the emscripten tree that built it, in two time zones east and
-# west of UTC (POSIX rules, which need no time zone data), and compared byte
-# for byte with the build's: a .zip's entry times are local ones.
+# The web site's .zip packed again by the build's own packer from a copy of
+# the site whose files are new (as another build's would be), in the
+# emscripten tree that built it, in two time zones east and west of UTC
+# (POSIX rules, which need no time zone data), and compared byte for byte
+# with the build's: a .zip's entry times are local ones.
 #   zip_time_zones.sh <checkout> <site folder> <its .zip> <scratch folder>
 set -eu
 checkout=$1
@@ -20,10 +21,13 @@ fail() {
 rm -rf "$work"
 mkdir -p "$work"
 files=$(unzip -Z1 "$zip" | paste -s -d ,)
+# A copy made now, a few seconds after the build at the least.
+sleep 2
+cp -R "$site" "$work/site"
 for tz in JST-9 PST8PDT,M3.2.0,M11.1.0; do
     [ "$(TZ=$tz date -d @1700000000 +%z)" != +0000 ] || fail "$tz is UTC here"
     again="$work/$(echo "$tz" | cut -c 1-3).zip"
-    "$checkout/scripts/web_tree.sh" run env TZ="$tz" cmake -DZIP="$again" -DDIR="$site" \
+    "$checkout/scripts/web_tree.sh" run env TZ="$tz" cmake -DZIP="$again" -DDIR="$work/site" \
         -DFILES="$files" -P "$checkout/tools/pack_zip.cmake"
     echo "$again"
     cmp "$zip" "$again" || fail "packed in $tz, the .zip differs"
