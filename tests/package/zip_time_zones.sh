@@ -20,15 +20,16 @@ fail() {
 [ -f "$zip" ] || fail "no .zip: $zip"
 rm -rf "$work"
 mkdir -p "$work"
-files=$(unzip -Z1 "$zip" | paste -s -d ,)
+files=$(unzip -Z1 "$zip")
 # A copy made now, a few seconds after the build at the least.
 sleep 2
 cp -R "$site" "$work/site"
 for tz in JST-9 PST8PDT,M3.2.0,M11.1.0; do
     [ "$(TZ=$tz date -d @1700000000 +%z)" != +0000 ] || fail "$tz is UTC here"
     again="$work/$(echo "$tz" | cut -c 1-3).zip"
-    "$checkout/scripts/web_tree.sh" run env TZ="$tz" cmake -DZIP="$again" -DDIR="$work/site" \
-        -DFILES="$files" -P "$checkout/tools/pack_zip.cmake"
+    # shellcheck disable=SC2086 # one name a line, none with a space
+    "$checkout/scripts/web_tree.sh" run env TZ="$tz" python3 "$checkout/tools/pack_zip.py" \
+        "$again" "$work/site" $files
     echo "$again"
     cmp "$zip" "$again" || fail "packed in $tz, the .zip differs"
 done
