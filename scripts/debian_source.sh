@@ -25,7 +25,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cache="${QUARMEL_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quarmel-dodge}"
 suite=trixie
 # Downloaded packages, kept across runs outside the trees.
-archives="$cache/debian13-archives"
+archives="$cache/debian13-source-archives"
 
 say() { echo "debian_source: $*" >&2; }
 fail() { say "$*"; exit 1; }

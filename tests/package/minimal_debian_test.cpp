@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The game as the package installs it into a minimal Debian 12 without the
+// The game as the package installs it into a minimal Debian without the
 // recommended packages (minimal_debian.sh makes the tree): it starts under an
-// X server, shows its status line, plays the bounce cue and quits with 0;
-// and it still starts where libXi is missing.
+// X server, shows its status line, plays the bounce cue and quits with 0,
+// with the SDL3 its package names; and it still starts where libXi is
+// missing (where the SDL3 is ours, which mends that).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,6 +60,17 @@ class MinimalDebianTest : public XvfbTest {
 
     bool removedLibXi_ = false;
 };
+
+// The package's own copy (the .deb for Debian 12) or Debian's libsdl3-0 (the
+// source package's build), whichever kSdl3Package names: never the other.
+TEST_F(MinimalDebianTest, TheGameLoadsTheSdl3OfThePackageItsPackageNames) {
+    const std::string library = runCommand(
+        kInTree + "sh -c \"realpath $(ldd /usr/games/quarmel-dodge | awk '/libSDL3/ {print $3}')\"");
+    ASSERT_NE(library.find("libSDL3.so"), std::string::npos) << library;
+    const std::string owner =
+        runCommand(kInTree + "dpkg-query -S '" + library.substr(0, library.find('\n')) + "'");
+    EXPECT_EQ(owner.substr(0, owner.find(':')), kSdl3Package) << library << owner;
+}
 
 TEST_F(MinimalDebianTest, WithItsDependsTheGameShowsItsStatusPlaysTheBounceCueAndQuits) {
     ASSERT_NO_FATAL_FAILURE(startInTree("depends"));
