@@ -165,7 +165,6 @@ build() { # state
     [ "$jobs" -gt 4 ] && jobs=4
     in_overlay "$work/upper" "$buildd" 0:0 "$work" sh -euc '
         apt-get build-dep -y -q "./$1" || { apt-get update -q && apt-get build-dep -y -q "./$1"; }
-        apt-get clean
     ' sh "$dsc" >"$work/build-dep.log" 2>&1 ||
         { tail -n 40 "$work/build-dep.log" >&2; fail "apt-get build-dep ./$dsc"; }
     in_overlay "$work/upper" "$buildd" 65534:65534 "$work" sh -euc '
