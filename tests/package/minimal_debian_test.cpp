@@ -64,12 +64,16 @@ class MinimalDebianTest : public XvfbTest {
 // The package's own copy (the .deb for Debian 12) or Debian's libsdl3-0 (the
 // source package's build), whichever kSdl3Package names: never the other.
 TEST_F(MinimalDebianTest, TheGameLoadsTheSdl3OfThePackageItsPackageNames) {
-    const std::string library = runCommand(
-        kInTree + "sh -c \"realpath $(ldd /usr/games/quarmel-dodge | awk '/libSDL3/ {print $3}')\"");
-    ASSERT_NE(library.find("libSDL3.so"), std::string::npos) << library;
-    const std::string owner =
-        runCommand(kInTree + "dpkg-query -S '" + library.substr(0, library.find('\n')) + "'");
-    EXPECT_EQ(owner.substr(0, owner.find(':')), kSdl3Package) << library << owner;
+    // "\tlibSDL3.so.0 => /path/libSDL3.so.0 (0x...)"
+    const std::string libraries = runCommand(kInTree + "ldd /usr/games/quarmel-dodge");
+    const size_t line = libraries.find("libSDL3.so.0 => /");
+    ASSERT_NE(line, std::string::npos) << libraries;
+    const size_t from = libraries.find("/", line);
+    const std::string path = libraries.substr(from, libraries.find(" (", from) - from);
+    std::string library = runCommand(kInTree + "realpath '" + path + "'");
+    library = library.substr(0, library.find('\n'));
+    const std::string owner = runCommand(kInTree + "dpkg-query -S '" + library + "'");
+    EXPECT_EQ(owner.substr(0, owner.find(':')), kSdl3Package) << library << ": " << owner;
 }
 
 TEST_F(MinimalDebianTest, WithItsDependsTheGameShowsItsStatusPlaysTheBounceCueAndQuits) {
