@@ -28,6 +28,13 @@ suite=trixie
 archives="$cache/debian13-source-archives"
 
 say() { echo "debian_source: $*" >&2; }
+
+# Each step's time, for the log.
+step_start=$SECONDS
+took() { # what
+    say "$1: $((SECONDS - step_start)) s"
+    step_start=$SECONDS
+}
 fail() { say "$*"; exit 1; }
 
 as_root() {
@@ -110,6 +117,7 @@ build() { # state
     # The build daemons' own variant: Essential, apt and build-essential.
     buildd=$(make_tree buildd buildd "")
     tools=$(make_tree tools buildd lintian,autopkgtest)
+    took "the trees"
 
     local name version upstream epoch
     name=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Source)
@@ -155,6 +163,7 @@ build() { # state
         rm -rf "$1-$2"
     ' sh "$name" "$upstream" >"$work/source.log" 2>&1 ||
         { cat "$work/source.log" >&2; fail "dpkg-source -b"; }
+    took "the source package"
     # The build daemon's: what the .dsc asks for, into the clean tree (the
     # index fetched anew where the mirror has moved past it), then the build
     # as a user without root, the unit tests in dh_auto_test.
@@ -167,6 +176,7 @@ build() { # state
         apt-get build-dep -y -q "./$1" || { apt-get update -q && apt-get build-dep -y -q "./$1"; }
     ' sh "$dsc" >"$work/build-dep.log" 2>&1 ||
         { tail -n 40 "$work/build-dep.log" >&2; fail "apt-get build-dep ./$dsc"; }
+    took "apt-get build-dep"
     in_overlay "$work/upper" "$buildd" 65534:65534 "$work" sh -euc '
         cd build
         dpkg-source -x "../$1" src
@@ -174,6 +184,7 @@ build() { # state
         DEB_BUILD_OPTIONS="parallel=$2" dpkg-buildpackage -us -uc -b
     ' sh "$dsc" "$jobs" >"$work/build.log" 2>&1 ||
         { tail -n 60 "$work/build.log" >&2; fail "dpkg-buildpackage"; }
+    took "dpkg-buildpackage"
     mv "$work"/build/*.deb "$work"/build/*.buildinfo "$work"/build/*.changes "$work/"
     as_root rm -rf "$work/upper" "$work/build"
     local changes="${name}_${version}_$arch.changes"
@@ -185,11 +196,13 @@ build() { # state
     in_overlay "$work/upper" "$tools" 65534:65534 "$work" \
         lintian -I --pedantic "$changes" >"$work/lintian-binary.txt" 2>&1 || true
     as_root rm -rf "$work/upper"
+    took "lintian"
     local rc=0
     in_overlay "$work/upper" "$tools" 0:0 "$work" \
         autopkgtest --output-dir=/srv/work/autopkgtest --summary-file=/srv/work/autopkgtest-summary \
         "${name}_${version}_$arch.deb" "$dsc" -- null >"$work/autopkgtest.log" 2>&1 || rc=$?
     as_root rm -rf "$work/upper" "$work/autopkgtest/binaries"
+    took "autopkgtest"
     # 0 all passed, 2 some skipped, 4 some failed, 8 none to run: a result;
     # anything else (the testbed or apt failed) is none, and not kept.
     case $rc in

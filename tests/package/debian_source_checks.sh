@@ -36,7 +36,7 @@ lintian)
     # What no one can mend here: the first upload closes the bug that says a
     # package is being made (an ITP), which is filed with Debian's bug
     # tracker by whoever uploads it.
-    allowed='^W: quarmel-dodge source: initial-upload-closes-no-bugs '
+    allowed='^W: quarmel-dodge: initial-upload-closes-no-bugs '
     for part in source binary; do
         echo "trixie's lintian -I --pedantic, $part:"
         sed 's/^/    /' "$results/lintian-$part.txt"
