@@ -66,7 +66,8 @@ package)
     echo "Installed-Size: $(dpkg-deb -f "$deb" Installed-Size) KiB"
     # Debian's SDL3, never a copy of its own.
     echo "$depends" | grep -q -E '(^|, )libsdl3-0( |,|$)' || fail "Depends has no libsdl3-0"
-    if dpkg-deb -c "$deb" | grep -i 'libSDL3'; then fail "the package carries an SDL3 of its own"; fi
+    listing=$(dpkg-deb -c "$deb")
+    if echo "$listing" | grep -i 'libSDL3'; then fail "the package carries an SDL3 of its own"; fi
     # Every file the .deb for Debian 12 installs, but for what the
     # distribution's own tools make instead (the copyright from debian/, the
     # changelogs, no overrides or LICENSE) and its private SDL3.
@@ -79,14 +80,14 @@ package)
     files "$deb" | diff -u "${TMPDIR:-/tmp}/debsrc-other.$$" - ||
         { rm -f "${TMPDIR:-/tmp}/debsrc-other.$$"; fail "the two packages install different files"; }
     rm -f "${TMPDIR:-/tmp}/debsrc-other.$$"
-    dpkg-deb -c "$deb" | grep -q '\./usr/share/doc/quarmel-dodge/changelog\.Debian\.gz$' ||
+    echo "$listing" | grep -q '\./usr/share/doc/quarmel-dodge/changelog\.Debian\.gz$' ||
         fail "no changelog.Debian.gz"
     # dh_auto_test ran the unit tests, all of them passing.
     summary=$(sed -n '/dh_auto_test/,$p' "$results/build.log" | grep -E 'tests passed, [0-9]+ tests failed out of' || true)
     echo "dh_auto_test: $summary"
     echo "$summary" | grep -q -E '^100% tests passed, 0 tests failed out of [1-9]' ||
         fail "dh_auto_test did not pass the unit tests"
-    for test in cue_decoder_fuzz_replay SdlBackendTest WorldTest; do
+    for test in LongRun CueDecoder FrameLoopTest SdlBackendTest cue_decoder_fuzz_replay; do
         grep -q "Test .*$test" "$results/build.log" || fail "dh_auto_test did not run $test"
     done
     ;;
