@@ -89,6 +89,16 @@ in_overlay() { # upper lowers user work cmd...
     ' sh "$upper" "$lowers" "$user" "$work" "$archives" "$@"
 }
 
+# The kept downloads to one apt at a time: another run's apt would find them
+# locked and give up.
+with_archives() { # cmd...
+    mkdir -p "$archives/partial"
+    (
+        flock 9
+        "$@"
+    ) 9>"$archives.lock"
+}
+
 # Every file of the upstream source, as git knows it (committed or not,
 # without what .gitignore leaves out), without debian/.
 upstream_files() {
@@ -172,7 +182,7 @@ build() { # state
     local jobs
     jobs=$(nproc)
     [ "$jobs" -gt 4 ] && jobs=4
-    in_overlay "$work/upper" "$buildd" 0:0 "$work" sh -euc '
+    with_archives in_overlay "$work/upper" "$buildd" 0:0 "$work" sh -euc '
         apt-get build-dep -y -q "./$1" || { apt-get update -q && apt-get build-dep -y -q "./$1"; }
     ' sh "$dsc" >"$work/build-dep.log" 2>&1 ||
         { tail -n 40 "$work/build-dep.log" >&2; fail "apt-get build-dep ./$dsc"; }
@@ -198,7 +208,7 @@ build() { # state
     as_root rm -rf "$work/upper"
     took "lintian"
     local rc=0
-    in_overlay "$work/upper" "$tools" 0:0 "$work" \
+    with_archives in_overlay "$work/upper" "$tools" 0:0 "$work" \
         autopkgtest --output-dir=/srv/work/autopkgtest --summary-file=/srv/work/autopkgtest-summary \
         "${name}_${version}_$arch.deb" "$dsc" -- null >"$work/autopkgtest.log" 2>&1 || rc=$?
     as_root rm -rf "$work/upper" "$work/autopkgtest/binaries"
