@@ -15,7 +15,7 @@
 # vanishes with it, so the trees stay as they were made. The results are kept
 # in the cache too, keyed by every file of the checkout, the trees and this
 # script, so that a second run with nothing changed only reads them.
-# Root only (mmdebstrap, mounts, chroot): as root, or else through sudo -n.
+# Root only (mmdebstrap, mounts, chroot, the build's own user).
 #
 #   debian_source.sh build <state folder>   builds (or takes from the cache);
 #                                           <state folder>/result is the
@@ -37,14 +37,6 @@ took() { # what
 }
 fail() { say "$*"; exit 1; }
 
-as_root() {
-    if [ "$(id -u)" -eq 0 ]; then
-        "$@"
-    else
-        sudo -n "$@"
-    fi
-}
-
 # A trixie tree, once: made aside and moved into place when complete, so that
 # a cut-off or a second run at the same time never leaves half a tree there.
 # The package index stays in it, for apt-get build-dep.
@@ -54,12 +46,12 @@ make_tree() { # name variant packages
     if [ ! -f "$tree/.complete" ]; then
         local aside="$tree.new.$$"
         say "making the $suite tree $tree"
-        as_root rm -rf "$aside"
-        as_root mmdebstrap --quiet --variant="$2" ${3:+--include="$3"} --skip=cleanup/apt/lists \
+        rm -rf "$aside"
+        mmdebstrap --quiet --variant="$2" ${3:+--include="$3"} --skip=cleanup/apt/lists \
             "$suite" "$aside" "$("$root/scripts/debian_mirror.sh")" >&2
-        as_root touch "$aside/.complete"
-        [ -f "$tree/.complete" ] || as_root rm -rf "$tree"
-        as_root mv -T "$aside" "$tree" 2>/dev/null || as_root rm -rf "$aside"
+        touch "$aside/.complete"
+        [ -f "$tree/.complete" ] || rm -rf "$tree"
+        mv -T "$aside" "$tree" 2>/dev/null || rm -rf "$aside"
     fi
     echo "$tree"
 }
@@ -72,7 +64,7 @@ in_overlay() { # upper lowers user work cmd...
     local upper=$1 lowers=$2 user=$3 work=$4
     shift 4
     mkdir -p "$upper/root" "$upper/work" "$upper/merged" "$archives/partial"
-    as_root unshare --mount --propagation private -- /bin/sh -euc '
+    unshare --mount --propagation private -- /bin/sh -euc '
         upper=$1 lowers=$2 user=$3 work=$4 archives=$5
         shift 5
         m=$upper/merged
@@ -117,7 +109,9 @@ make_orig() { # files-list out epoch dir
 
 build() { # state
     local state=$1
-    if [ "$(id -u)" -ne 0 ] && ! sudo -n true 2>/dev/null; then
+    # The build's files belong to the build's own user, whom only root can
+    # take them from.
+    if [ "$(id -u)" -ne 0 ]; then
         echo "SKIP: building in a trixie tree needs root" >&2
         exit 77
     fi
@@ -156,9 +150,9 @@ build() { # state
     fi
 
     local work="$result.new.$$"
-    as_root rm -rf "$work"
+    rm -rf "$work"
     mkdir -p "$work/home"
-    trap 'as_root rm -rf "$work"; rm -f "$files"' EXIT
+    trap 'rm -rf "$work"; rm -f "$files"' EXIT
     say "building $name $version in a clean $suite tree ($work)"
     make_orig "$files" "$work/${name}_$upstream.orig.tar.xz" "$epoch" "$name-$upstream"
     cp -a "$root/debian" "$work/debian"
@@ -178,7 +172,7 @@ build() { # state
     # index fetched anew where the mirror has moved past it), then the build
     # as a user without root, the unit tests in dh_auto_test.
     mkdir -p "$work/build"
-    as_root chown 65534:65534 "$work/build" "$work/home"
+    chown 65534:65534 "$work/build" "$work/home"
     local jobs
     jobs=$(nproc)
     [ "$jobs" -gt 4 ] && jobs=4
@@ -196,7 +190,7 @@ build() { # state
         { tail -n 60 "$work/build.log" >&2; fail "dpkg-buildpackage"; }
     took "dpkg-buildpackage"
     mv "$work"/build/*.deb "$work"/build/*.buildinfo "$work"/build/*.changes "$work/"
-    as_root rm -rf "$work/upper" "$work/build"
+    rm -rf "$work/upper" "$work/build"
     local changes="${name}_${version}_$arch.changes"
 
     # trixie's lintian on both, and the autopkgtests against the built .deb,
@@ -205,13 +199,13 @@ build() { # state
         lintian -I --pedantic "$dsc" >"$work/lintian-source.txt" 2>&1 || true
     in_overlay "$work/upper" "$tools" 65534:65534 "$work" \
         lintian -I --pedantic "$changes" >"$work/lintian-binary.txt" 2>&1 || true
-    as_root rm -rf "$work/upper"
+    rm -rf "$work/upper"
     took "lintian"
     local rc=0
     with_archives in_overlay "$work/upper" "$tools" 0:0 "$work" \
         autopkgtest --output-dir=/srv/work/autopkgtest --summary-file=/srv/work/autopkgtest-summary \
         "${name}_${version}_$arch.deb" "$dsc" -- null >"$work/autopkgtest.log" 2>&1 || rc=$?
-    as_root rm -rf "$work/upper" "$work/autopkgtest/binaries"
+    rm -rf "$work/upper" "$work/autopkgtest/binaries"
     took "autopkgtest"
     # 0 all passed, 2 some skipped, 4 some failed, 8 none to run: a result;
     # anything else (the testbed or apt failed) is none, and not kept.
@@ -221,20 +215,25 @@ build() { # state
     esac
     rm -rf "$work/home"
     touch "$work/.complete"
-    [ -f "$result/.complete" ] || as_root rm -rf "$result"
-    mv -T "$work" "$result" 2>/dev/null || as_root rm -rf "$work"
+    [ -f "$result/.complete" ] || rm -rf "$result"
+    mv -T "$work" "$result" 2>/dev/null || rm -rf "$work"
     trap - EXIT
     rm -f "$files"
     say "built into $result"
 }
 
-case "${1:-}" in
-build)
-    [ $# -eq 2 ] || { echo "usage: debian_source.sh build <state folder>" >&2; exit 2; }
-    build "$2"
-    ;;
-*)
-    echo "usage: debian_source.sh build <state folder>" >&2
-    exit 2
-    ;;
-esac
+# Read whole before it runs, so that a change to this file while it builds
+# leaves the running one alone.
+main() {
+    case "${1:-}" in
+    build)
+        [ $# -eq 2 ] || { echo "usage: debian_source.sh build <state folder>" >&2; exit 2; }
+        build "$2"
+        ;;
+    *)
+        echo "usage: debian_source.sh build <state folder>" >&2
+        exit 2
+        ;;
+    esac
+}
+main "$@"; exit
