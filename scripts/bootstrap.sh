@@ -35,7 +35,10 @@ want_windows=0
 [ "${1:-}" = "--web" ] && want_web=1
 [ "${1:-}" = "--windows" ] && want_windows=1
 root=$(cd "$(dirname "$0")/.." && pwd)
-cache="${QUARMEL_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quarmel-dodge}"
+# Each cache entry is made aside and moved into place under a lock of its
+# own, so that two runs at once share it.
+source "$root/scripts/lib/cache_entry.sh"
+cache=$quarmel_cache
 
 say() { echo "bootstrap: $*" >&2; }
 
@@ -183,10 +186,12 @@ moved_on() { # apt options...
 # system's own sources stay as they are. It is kept, for a second flavour.
 sdl3_source() {
     local src="$cache/src/$sdl3_package-$sdl3_version-$source_key"
-    if [ -f "$src/.complete" ]; then
-        echo "$src"
-        return
-    fi
+    cache_entry "$src" "$src/.complete" fetch_sdl3_source
+    [ -f "$src/.complete" ] || exit 1
+    echo "$src"
+}
+
+fetch_sdl3_source() { # folder
     local work
     work=$(mktemp -d)
     mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/get"
@@ -229,28 +234,31 @@ sdl3_source() {
         patch -d "$work/source" -p1 -N -s --no-backup-if-mismatch <"$patches/$patch" ||
             { say "our patch $patch does not apply to $sdl3_package $sdl3_version"; exit 1; }
     done <"$patches/series"
-    mkdir -p "$cache/src"
-    rm -rf "$src"
-    mv "$work/source" "$src"
+    mv "$work/source" "$1"
     rm -rf "$work"
-    touch "$src/.complete"
-    echo "$src"
 }
 
 # Builds go to a cache folder named by the flavour; the prefix maps make the
 # library the same wherever that is (the source's file names end up in SDL's
 # assertions).
 build_sdl3() { # flavour-key cflags ldflags [cmake options...]
-    local flavour=$1 cflags=$2 ldflags=$3
-    shift 3
-    local src prefix work epoch
-    src=$(sdl3_source) || exit 1
-    prefix="$cache/sdl3-$sdl3_version-$flavour"
+    local prefix="$cache/sdl3-$sdl3_version-$1" src
+    src=$(sdl3_source)
+    cache_entry "$prefix" "$prefix/.complete" compile_sdl3 "$src" "$prefix" "$@"
+    [ -f "$prefix/.complete" ] || exit 1
+    echo "$prefix"
+}
+
+# Installed as into its prefix (whose path SDL's pkg-config file names), by
+# way of a staging folder.
+compile_sdl3() { # folder source prefix flavour-key cflags ldflags [cmake options...]
+    local folder=$1 src=$2 prefix=$3 flavour=$4 cflags=$5 ldflags=$6
+    shift 6
+    local work epoch
     work=$(mktemp -d)
     epoch=$(dpkg-parsechangelog -l "$src/debian/changelog" -S Timestamp)
     local maps="\"-ffile-prefix-map=$src=/usr/src/sdl3\" \"-ffile-prefix-map=$work=/usr/src/sdl3/build\""
     say "building SDL3 $sdl3_version ($flavour) into $prefix"
-    rm -rf "$prefix"
     SOURCE_DATE_EPOCH=$epoch "${sdl3_runner[@]}" cmake -S "$src" -B "$work" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib \
         -DCMAKE_C_FLAGS="$cflags $maps" -DCMAKE_CXX_FLAGS="$cflags $maps" \
@@ -260,10 +268,9 @@ build_sdl3() { # flavour-key cflags ldflags [cmake options...]
         -DSDL_GPU=OFF "$@" >"$work/configure.log" 2>&1 || { cat "$work/configure.log" >&2; exit 1; }
     SOURCE_DATE_EPOCH=$epoch "${sdl3_runner[@]}" cmake --build "$work" -j "$(nproc)" >"$work/build.log" 2>&1 ||
         { tail -n 50 "$work/build.log" >&2; exit 1; }
-    "${sdl3_runner[@]}" cmake --install "$work" >/dev/null
+    "${sdl3_runner[@]}" env DESTDIR="$work/staged" cmake --install "$work" >/dev/null || exit 1
+    mv "$work/staged$prefix" "$folder" || exit 1
     rm -rf "$work"
-    touch "$prefix/.complete"
-    echo "$prefix"
 }
 
 if system_sdl3; then
@@ -304,14 +311,14 @@ fi
 if [ "$want_tests" -eq 1 ]; then
     lock="$root/tests/web/package-lock.json"
     node_dir="$cache/node-$(cat "$root/tests/web/package.json" "$lock" | sha256sum | cut -c 1-8)"
-    if [ ! -f "$node_dir/.complete" ]; then
+    install_node_modules() { # folder
         say "installing puppeteer-core into $node_dir"
-        rm -rf "$node_dir"
-        mkdir -p "$node_dir"
-        cp "$root/tests/web/package.json" "$lock" "$node_dir/"
-        (cd "$node_dir" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error >&2)
-        touch "$node_dir/.complete"
-    fi
+        mkdir -p "$1"
+        cp "$root/tests/web/package.json" "$lock" "$1/"
+        (cd "$1" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error >&2)
+    }
+    cache_entry "$node_dir" "$node_dir/.complete" install_node_modules
+    [ -f "$node_dir/.complete" ] || exit 1
 fi
 
 echo "SDL3_PREFIX=$linux_prefix"

@@ -9,8 +9,8 @@
 #                              release, no tests, CPack's .zip
 # Both are the same to the bit wherever the checkout and the SDL3 cache are,
 # and whichever folder this is started from: their time stamps are the
-# changelog's (or $SOURCE_DATE_EPOCH, if set), and no path of this machine
-# ends up in them.
+# changelog's (or $SOURCE_DATE_EPOCH, if set), told in UTC whatever the
+# builder's time zone, and no path of this machine ends up in them.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 kind="${1:-deb}"
@@ -43,7 +43,9 @@ if [ "$kind" = zip ]; then
     cmake --preset windows-package >/dev/null
     cmake --build --preset windows-package >&2
     rm -rf build-windows-package/packages
-    cpack --preset windows-package >&2
+    # A .zip entry's time is in local time (DOS's): the builder's time zone
+    # would be in the bytes.
+    TZ=UTC0 cpack --preset windows-package >&2
     ls "$root"/build-windows-package/packages/quarmel-dodge-*.zip
     exit 0
 fi

@@ -13,7 +13,8 @@
 #                           /tmp at their own paths, in a clean environment
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-cache="${QUARMEL_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quarmel-dodge}"
+source "$root/scripts/lib/cache_entry.sh"
+cache=$quarmel_cache
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then
@@ -40,21 +41,20 @@ excludes=(
 key=$(printf '%s\n' trixie "$packages" "${excludes[@]}" | sha256sum | cut -c 1-8)
 tree="$cache/emscripten-trixie-$key"
 
-make_tree() {
-    [ -f "$tree/.complete" ] && return
+# Made beside its place and moved there under a lock (cache_entry), so that
+# two runs at once share one; a cut-off one is made again.
+make_tree() { # folder
     local mirror
     mirror=$("$root/scripts/debian_mirror.sh")
     echo "web_tree: making the emscripten tree $tree" >&2
-    mkdir -p "$cache"
-    as_root rm -rf "$tree"
     # mmdebstrap mounts /proc and /dev in the tree for the package scripts and
     # takes them down again, also when it fails.
     as_root mmdebstrap --quiet --variant=apt --include="$packages" "${excludes[@]}" \
-        trixie "$tree" "$mirror" >&2
+        trixie "$1" "$mirror" >&2
     # emscripten builds the system libraries that it has no prebuilt copy of
-    # into its cache on first use: that cache must be the caller's.
-    as_root chown -R "$(id -u):$(id -g)" "$tree/usr/share/emscripten/cache"
-    touch "$tree/.complete"
+    # into its cache on first use: that cache must be the caller's (emscripten
+    # locks it itself while it writes there).
+    as_root chown -R "$(id -u):$(id -g)" "$1/usr/share/emscripten/cache"
 }
 
 # In a mount namespace of its own: every mount below vanishes with the
@@ -79,7 +79,9 @@ run_in_tree() {
 
 case "${1:-}" in
 path)
-    make_tree
+    # The tree is root's, and so are its stamp and its move into place.
+    cache_entry_as=as_root
+    cache_entry "$tree" "$tree/.complete" make_tree
     echo "$tree"
     ;;
 run)

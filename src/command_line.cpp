@@ -25,7 +25,7 @@ constexpr const char* kHelp =
     "  --version            show the version and exit\n";
 
 // An answer that did not reach its reader (a full disk, a closed pipe's
-// error) is a failure: said on stderr, status 1.
+// error, a closed stream) is a failure: said on stderr, status 1.
 int finishAnswer() {
     if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) {
         return 0;

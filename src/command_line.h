@@ -15,5 +15,5 @@ struct CommandLineOutcome {
 
 // --help: usage and keys on stdout, status 0; --version: name and version,
 // status 0; either of them 1, with a line on stderr, when stdout cannot take
-// the answer; anything else: usage on stderr, status 2.
+// the answer (closed included); anything else: usage on stderr, status 2.
 CommandLineOutcome handleCommandLine(int argc, char** argv);

@@ -62,6 +62,10 @@ void reportStartupFailure(const char* call) {
     char* text = nullptr;
     if (reason != nullptr &&
         SDL_asprintf(&text, "%s\n\nDetails: %s", forPlayer(call), reason) >= 0) {
+        // SDL shows a box only through the video driver its hint names, so
+        // a name that is no driver (why SDL_Init failed, say) would show
+        // none; Windows has but the one.
+        SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, "windows", SDL_HINT_OVERRIDE);
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quarmel Dodge", text, nullptr);
         SDL_free(text);
     }
@@ -158,14 +162,14 @@ void setWindowIcon(SDL_Window* window) {
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifndef _WIN32
-    openClosedStandardStreams();
-#endif
+    // The options first: an answer into a closed stream must fail as one
+    // into a full disk does, not vanish into /dev/null. They open nothing.
     const CommandLineOutcome outcome = handleCommandLine(argc, argv);
     if (!outcome.play) {
         return outcome.exitStatus;
     }
 #ifndef _WIN32
+    openClosedStandardStreams();
     skipUnreachableWayland();
 #endif
     // The desktop's mixer and window list then show the game by name.

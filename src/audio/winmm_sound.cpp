@@ -23,8 +23,8 @@ constexpr std::size_t kMaxPlayerPathChars = MAX_PATH - 1;
 struct LookedUpCue {
     CueName name;
     CuePath path;  // full; "" when no place holds a cue
-    // The file as read at start, played from memory only where its path is
-    // too long for the player.
+    // The file as read at start, played from memory only where the player
+    // cannot open its path.
     std::vector<std::uint8_t> image;
     bool fromMemory = false;
 };
@@ -35,13 +35,27 @@ struct LookedUpCues {
     LookedUpCue hit{kHitFile, {}, {}};
 };
 
+// The player hands a path on in the ANSI code page, so a path with letters
+// that page lacks is silence, though the file is there. A UTF-8 code page
+// says every path (and takes no question about default characters).
+bool sayableInAnsiCodePage(const CuePath& path) {
+    if (GetACP() == CP_UTF8) {
+        return true;
+    }
+    BOOL usedDefault = FALSE;
+    const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(), -1, nullptr,
+                                           0, nullptr, &usedDefault);
+    return length > 0 && !usedDefault;
+}
+
 // The player gets the full path: a relative one it would look for beside
 // the program first, and the working directory's file would lose its place.
 void lookUp(LookedUpCue& cue) {
     FoundCue found = findCue(cue.name);
     const CuePath full = found.path.empty() ? CuePath{} : fullCuePath(found.path);
     cue.path = full.empty() ? found.path : full;
-    cue.fromMemory = cue.path.size() > kMaxPlayerPathChars;
+    cue.fromMemory = !found.path.empty() &&
+                     (cue.path.size() > kMaxPlayerPathChars || !sayableInAnsiCodePage(cue.path));
     if (cue.fromMemory) {
         cue.image = std::move(found.bytes);
     }

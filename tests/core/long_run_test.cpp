@@ -3,8 +3,9 @@
 // invariants after every frame.
 //
 // QUARMEL_SOAK_HOURS sets how many hours of game time to simulate (default
-// 15, about two seconds of wall time); for example
-//   QUARMEL_SOAK_HOURS=2000 ctest --test-dir build-core -R LongRun
+// 15, about two seconds of wall time); for example, run straight rather than
+// through ctest, whose time limit is set for the default
+//   QUARMEL_SOAK_HOURS=2000 build/tests/core/core_tests --gtest_filter='LongRun.*'
 // QUARMEL_SOAK_SEED picks another random sequence for the inputs (default 1).
 #include <SDL3/SDL_scancode.h>
 #include <gtest/gtest.h>

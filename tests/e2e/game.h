@@ -10,6 +10,12 @@
 
 #include "child_process.h"
 
+// Who the game tells the desktop it is: the name of its desktop entry and
+// icon, which the window must carry to be matched to them, and the name a
+// sound server lists it under.
+inline const std::string kDesktopId = "io.github.quarmeldodge.QuarmelDodge";
+inline const std::string kListedName = "Quarmel Dodge";
+
 // A failure is added when QUARMEL_GAME is not set.
 std::string gamePath();
 // Starts the game in workDir; env as for startProgram.

@@ -12,13 +12,37 @@
 
 namespace {
 
+// Where the answer goes: files the test reads, or a standard output that
+// takes nothing.
+enum class Streams {
+    kFiles,
+    kStdoutFull,          // /dev/full, where every write fails
+    kStdoutClosed,        // >&-
+    kStdoutStderrClosed,  // >&- 2>&-
+};
+
+std::string redirections(Streams streams, const std::string& dir) {
+    const std::string err = " 2>'" + dir + "/err'";
+    switch (streams) {
+        case Streams::kFiles:
+            return " >'" + dir + "/out'" + err;
+        case Streams::kStdoutFull:
+            return " >/dev/full" + err;
+        case Streams::kStdoutClosed:
+            return " >&-" + err;
+        case Streams::kStdoutStderrClosed:
+            return " >&- 2>&-";
+    }
+    return "";
+}
+
 struct OptionCase {
     const char* name;
     const char* arguments;
     int status;
     std::vector<std::string> inStdout;
     std::vector<std::string> inStderr;
-    bool stdoutFull;  // stdout is /dev/full, where every write fails
+    Streams streams;
 };
 
 void PrintTo(const OptionCase& option, std::ostream* os) {
@@ -32,9 +56,7 @@ TEST_P(OptionTest, AnswersWithoutADisplay) {
     const std::string dir = makeTempDir(std::string("option-") + option.name);
     const std::string status =
         runCommand("cd / && env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR " + gamePath() +
-                   " " + option.arguments + " >" +
-                   (option.stdoutFull ? std::string("/dev/full") : "'" + dir + "/out'") + " 2>'" +
-                   dir + "/err'; echo $?");
+                   " " + option.arguments + redirections(option.streams, dir) + "; echo $?");
     EXPECT_EQ(status, std::to_string(option.status) + "\n");
     const std::string out = readFile(dir + "/out");
     const std::string err = readFile(dir + "/err");
@@ -51,34 +73,68 @@ TEST_P(OptionTest, AnswersWithoutADisplay) {
 INSTANTIATE_TEST_SUITE_P(
     Each, OptionTest,
     testing::Values(
-        OptionCase{"version", "--version", 0, {"Quarmel Dodge " QUARMEL_VERSION "\n"}, {}, false},
+        OptionCase{"version",
+                   "--version",
+                   0,
+                   {"Quarmel Dodge " QUARMEL_VERSION "\n"},
+                   {},
+                   Streams::kFiles},
         OptionCase{"help",
                    "--help",
                    0,
                    {"Usage: quarmel-dodge", "Escape", "F11", "mute", "--version"},
                    {},
-                   false},
+                   Streams::kFiles},
         OptionCase{"h",
                    "-h",
                    0,
                    {"Usage: quarmel-dodge", "Escape", "F11", "mute", "--version"},
                    {},
-                   false},
-        OptionCase{"unknown", "--fly", 2, {}, {"'--fly'", "Usage: quarmel-dodge"}, false},
-        OptionCase{"tooMany", "--version --help", 2, {}, {"Usage: quarmel-dodge"}, false},
+                   Streams::kFiles},
+        OptionCase{"unknown", "--fly", 2, {}, {"'--fly'", "Usage: quarmel-dodge"}, Streams::kFiles},
+        OptionCase{"tooMany", "--version --help", 2, {}, {"Usage: quarmel-dodge"}, Streams::kFiles},
+        // The refusal names the option that is wrong, not the one before it.
+        OptionCase{"helpThenUnknown",
+                   "--help --fly",
+                   2,
+                   {},
+                   {"'--fly'", "Usage: quarmel-dodge"},
+                   Streams::kFiles},
+        // --help answers only on its own: anything after it is refused.
+        OptionCase{"helpWithAnArgument",
+                   "--help extra",
+                   2,
+                   {},
+                   {"'extra'", "Usage: quarmel-dodge"},
+                   Streams::kFiles},
         // An answer lost on a full disk is an error, and stderr says so.
         OptionCase{"versionOnAFullDisk",
                    "--version",
                    1,
                    {},
                    {"quarmel-dodge: cannot write to standard output: No space left on device\n"},
-                   true},
+                   Streams::kStdoutFull},
         OptionCase{"helpOnAFullDisk",
                    "--help",
                    1,
                    {},
                    {"quarmel-dodge: cannot write to standard output: No space left on device\n"},
-                   true}),
+                   Streams::kStdoutFull},
+        // A closed one, as a launcher or "--help >&-" leaves it, is no
+        // better: the answer is lost all the same.
+        OptionCase{"versionIntoAClosedStream",
+                   "--version",
+                   1,
+                   {},
+                   {"quarmel-dodge: cannot write to standard output: Bad file descriptor\n"},
+                   Streams::kStdoutClosed},
+        OptionCase{"helpIntoAClosedStream",
+                   "--help",
+                   1,
+                   {},
+                   {"quarmel-dodge: cannot write to standard output: Bad file descriptor\n"},
+                   Streams::kStdoutClosed},
+        OptionCase{"helpWithNoStreamToSayItIn", "--help", 1, {}, {}, Streams::kStdoutStderrClosed}),
     [](const testing::TestParamInfo<OptionCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -325,4 +325,31 @@ TEST_F(RobustnessTest, AfterAnEvenNumberOfPressesTheWindowIsWindowed) {
     killChild(wm);
 }
 
+TEST_F(RobustnessTest, F11UnderAWindowManagerThatTakesFullScreenBackNeverStalls) {
+    // It answers each request for full screen by setting _NET_WM_STATE alone,
+    // the window left where and as large as it was, and takes the answer back
+    // 50 ms later; the presses come 100 ms apart, each after the last answer
+    // was taken back.
+    const std::string wmDir = makeTempDir("lying-wm");
+    ChildProcess wm = startProgram({kAnsweringWm, "--takes-back", "50", "--state-only"}, wmDir,
+                                   {displayVariable(xServer_)});
+    std::this_thread::sleep_for(300ms);
+    ASSERT_NO_FATAL_FAILURE(start(makeTempDir("f11-lying-wm"), soundToNowhere()));
+    runCommand("xdotool windowfocus " + window_ + " key --delay 100 --repeat 20 F11 2>/dev/null",
+               xServer_.display);
+    expectQuickQuit();
+    expectNoStall("20 presses, each answer taken back 50 ms later");
+    killChild(wm);
+    // A busy machine may run presses together into one frame, which then
+    // asks nothing; most come one by one.
+    const std::string said = readFile(wm.stderrPath);
+    int takenBack = 0;
+    for (size_t at = said.find("taken back"); at != std::string::npos;
+         at = said.find("taken back", at + 1)) {
+        ++takenBack;
+    }
+    EXPECT_GE(takenBack, 3) << "the window manager was hardly asked:\n" << said;
+    std::printf("answers taken back: %d\n", takenBack);
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <system_error>
@@ -17,6 +18,7 @@
 
 #include "build_paths.h"
 #include "harness.h"
+#include "wav_maker.h"
 
 namespace {
 
@@ -39,6 +41,10 @@ TEST_F(GameTest, OpensItsWindowAndEscapeQuitsWithStatusZero) {
     const std::string geometry =
         runCommand("xdotool getwindowgeometry " + window_, xServer_.display);
     EXPECT_NE(geometry.find("Geometry: 900x700"), std::string::npos) << geometry;
+    // The class, not the instance, is what the desktop matches to its entry.
+    const std::string wmClass =
+        runCommand("xprop -id " + window_ + " WM_CLASS 2>&1", xServer_.display);
+    EXPECT_TRUE(wmClass.ends_with(", \"" + kDesktopId + "\"\n")) << wmClass;
     const std::string line = waitForStatusLine();
     EXPECT_TRUE(isStatusLine(line)) << line;
     EXPECT_EQ(line.find("MISSING"), std::string::npos) << line;
@@ -284,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(Places, SoundLookupTest,
                          });
 
 // What may stand where the game looks for a cue, and passes for no cue.
-enum class BrokenCue { Empty, Fifo, NotAWav, OverLarge, LinkToRandom };
+enum class BrokenCue { Empty, Fifo, NotAWav, DataBeforeFormat, OverLarge, LinkToRandom };
 
 struct BrokenCueCase {
     const char* name;
@@ -311,6 +317,14 @@ void placeBrokenCue(BrokenCue kind, const std::string& at, const std::string& go
             std::filesystem::remove(at, ec);
             runCommand("printf 'RIFF-less text, no sound at all\\n' > '" + at + "'");
             break;
+        case BrokenCue::DataBeforeFormat: {
+            // Sound samples and a good format, in the wrong order: SDL refuses it.
+            const WavFormat format{};
+            std::filesystem::remove(at, ec);
+            std::ofstream(at, std::ios::binary)
+                << riff(chunk("data", squareWave(format, 4410)) + formatChunk(format));
+            break;
+        }
         case BrokenCue::OverLarge:
             // A playable cue padded (sparsely) past the 8 MiB bound.
             std::filesystem::copy_file(goodCue, at,
@@ -373,14 +387,14 @@ TEST_P(BrokenCueTest, WhereNoPlaceHasAGoodFileTheTitleSaysItIsMissing) {
     EXPECT_TRUE(silent(played, 0, played.size()));
 }
 
-INSTANTIATE_TEST_SUITE_P(EachKind, BrokenCueTest,
-                         testing::Values(BrokenCueCase{"empty", BrokenCue::Empty},
-                                         BrokenCueCase{"fifo", BrokenCue::Fifo},
-                                         BrokenCueCase{"notAWav", BrokenCue::NotAWav},
-                                         BrokenCueCase{"overLarge", BrokenCue::OverLarge},
-                                         BrokenCueCase{"linkToRandom", BrokenCue::LinkToRandom}),
-                         [](const testing::TestParamInfo<BrokenCueCase>& info) {
-                             return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EachKind, BrokenCueTest,
+    testing::Values(BrokenCueCase{"empty", BrokenCue::Empty},
+                    BrokenCueCase{"fifo", BrokenCue::Fifo},
+                    BrokenCueCase{"notAWav", BrokenCue::NotAWav},
+                    BrokenCueCase{"dataBeforeFormat", BrokenCue::DataBeforeFormat},
+                    BrokenCueCase{"overLarge", BrokenCue::OverLarge},
+                    BrokenCueCase{"linkToRandom", BrokenCue::LinkToRandom}),
+    [](const testing::TestParamInfo<BrokenCueCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -15,7 +15,10 @@ step=$1
 deb=$2
 state=$3
 suite=${4:-bookworm}
-cache="${QUARMEL_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quarmel-dodge}"
+# Two runs at once share the cache: each entry is made aside and moved into
+# place under a lock of its own, and the kept downloads are used under one.
+. "$(dirname "$0")/../../scripts/lib/cache_entry.sh"
+cache=$quarmel_cache
 case $suite in
 bookworm) release=12 ;;
 trixie) release=13 ;;
@@ -38,16 +41,13 @@ mirror() {
 }
 
 # The tree, once; its stamp comes last, so a cut-off debootstrap is made again.
-make_base() {
-    [ -f "$base.complete" ] && return
-    rm -rf "$base"
+make_base() { # folder
     m=$(mirror)
-    debootstrap --variant=$variant $suite "$base" "$m" >"$base.log" 2>&1 ||
+    debootstrap --variant=$variant $suite "$1" "$m" >"$base.log" 2>&1 ||
         { tail -n 30 "$base.log" >&2; fail "debootstrap"; }
-    echo "deb $m $suite main" >"$base/etc/apt/sources.list"
-    chroot "$base" apt-get update -q >>"$base.log" 2>&1 || fail "apt-get update in the tree"
-    chroot "$base" apt-get clean
-    touch "$base.complete"
+    echo "deb $m $suite main" >"$1/etc/apt/sources.list"
+    chroot "$1" apt-get update -q >>"$base.log" 2>&1 || fail "apt-get update in the tree"
+    chroot "$1" apt-get clean
 }
 
 # The mounts a run in the tree needs: /proc, /dev, the X server's sockets and
@@ -64,23 +64,20 @@ mount_inside() {
 # installed once per Depends line into a layer of their own over the tree
 # (an overlay's upper folder, kept in the cache); an index that the mirror
 # has moved past is fetched anew.
-make_deps_layer() { # depends
-    deps="$base-deps-$(echo "$1" | sha256sum | cut -c 1-8)"
-    [ -f "$deps.complete" ] && return
-    rm -rf "$deps" "$deps.work"
-    mkdir -p "$deps" "$deps.work" "$root"
+make_deps_layer() { # folder depends
+    rm -rf "$1.work"
+    mkdir -p "$1" "$1.work" "$root"
     trap unmount_all EXIT
-    mount -t overlay overlay -o "lowerdir=$base,upperdir=$deps,workdir=$deps.work" "$root"
+    mount -t overlay overlay -o "lowerdir=$base,upperdir=$1,workdir=$1.work" "$root"
     mount_inside
-    if ! in_tree apt-get satisfy -y -q --no-install-recommends "$1" >"$deps.log" 2>&1; then
+    if ! in_tree_apt satisfy -y -q --no-install-recommends "$2" >"$deps.log" 2>&1; then
         in_tree apt-get update -q >>"$deps.log" 2>&1
-        in_tree apt-get satisfy -y -q --no-install-recommends "$1" >>"$deps.log" 2>&1 ||
+        in_tree_apt satisfy -y -q --no-install-recommends "$2" >>"$deps.log" 2>&1 ||
             { cat "$deps.log" >&2; fail "the package's Depends cannot be installed"; }
     fi
     unmount_all
     trap - EXIT
-    rm -rf "$deps.work"
-    touch "$deps.complete"
+    rm -rf "$1.work"
 }
 
 unmount_all() {
@@ -91,6 +88,12 @@ unmount_all() {
 
 in_tree() {
     chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive "$@"
+}
+
+# apt-get in the tree, with the kept downloads to itself: another run's apt
+# would find them locked and give up.
+in_tree_apt() {
+    cache_locked "$archives" in_tree apt-get "$@"
 }
 
 # Every path of the tree but those that change by themselves.
@@ -108,19 +111,20 @@ setup)
         exit 77
     fi
     mkdir -p "$cache" "$archives/partial"
-    make_base
+    cache_entry "$base" "$base.complete" make_base
     unmount_all
     if grep -q -F " $state/" /proc/mounts; then fail "still mounted below $state"; fi
     rm -rf "$state"
     depends=$(dpkg-deb -f "$deb" Depends)
-    make_deps_layer "$depends"
+    deps="$base-deps-$(echo "$depends" | sha256sum | cut -c 1-8)"
+    cache_entry "$deps" "$deps.complete" make_deps_layer "$depends"
     mkdir -p "$root" "$state/upper" "$state/work"
     trap unmount_all EXIT
     mount -t overlay overlay -o "lowerdir=$deps:$base,upperdir=$state/upper,workdir=$state/work" "$root"
     mount_inside
     file_list >"$state/before"
     cp "$deb" "$root/tmp/package.deb"
-    in_tree apt-get install -y -q --no-install-recommends /tmp/package.deb >"$state/install.log" 2>&1 ||
+    in_tree_apt install -y -q --no-install-recommends /tmp/package.deb >"$state/install.log" 2>&1 ||
         { cat "$state/install.log" >&2; fail "apt-get install"; }
     # Nothing more than the package itself: its Depends were enough.
     grep -q '^0 upgraded, 1 newly installed' "$state/install.log" ||
@@ -129,7 +133,7 @@ setup)
     ;;
 purge)
     [ -f "$state/before" ] || { echo "SKIP: no tree was set up" >&2; exit 77; }
-    in_tree apt-get purge -y -q quarmel-dodge >"$state/purge.log" 2>&1 ||
+    in_tree_apt purge -y -q quarmel-dodge >"$state/purge.log" 2>&1 ||
         { cat "$state/purge.log" >&2; fail "apt-get purge"; }
     file_list >"$state/after"
     if ! diff -u "$state/before" "$state/after"; then

@@ -2,23 +2,57 @@
 // The game as the package installs it into a minimal Debian without the
 // recommended packages (minimal_debian.sh makes the tree): it starts under an
 // X server, shows its status line, plays the bounce cue and quits with 0,
-// with the SDL3 its package names; and it still starts where libXi is
-// missing (where the SDL3 is ours, which mends that).
+// with the SDL3 its package names; it still starts where libXi is missing
+// (where the SDL3 is ours, which mends that); and on Wayland, with the
+// libraries a player's desktop has and no development package, a lost
+// compositor is a failure said in one line.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "build_paths.h"
 #include "harness.h"
+#include "weston.h"
 
 namespace {
 
 const std::string kRoot = kMinimalRoot;
 const std::string kInTree = "chroot '" + kRoot + "' ";
 const std::string kPlayed = "/tmp/home/played.raw";  // inside the tree
+// apt in the tree, with nothing of this machine's environment; the overlay
+// is thrown away after the run, so dpkg need not sync every file.
+const std::string kAptInTree =
+    kInTree + "env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive ";
+const std::string kApt = "apt-get -o DPkg::Options::=--force-unsafe-io -y -q ";
+
+// The kept downloads, bound into the tree, are shared with any other test
+// run on the machine: apt uses them under their lock, as minimal_debian.sh
+// does.
+std::string underArchivesLock(const std::string& command) {
+    // Where the scripts keep the cache: QUARMEL_CACHE, or the user's cache.
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != '\0' ? std::string(value) : std::string();
+    };
+    std::string dir = set("QUARMEL_CACHE");
+    if (dir.empty()) {
+        const std::string xdg = set("XDG_CACHE_HOME");
+        dir = (xdg.empty() ? set("HOME") + "/.cache" : xdg) + "/quarmel-dodge";
+    }
+    return "flock '" + dir + "/debian12-archives.lock' " + command;
+}
+
+// What the game needs on a Wayland desktop, from its Recommends: the
+// run-time libraries only, as a player has them, and no -dev package.
+const std::string kWaylandPackages =
+    "libwayland-client0 libwayland-cursor0 libwayland-egl1 libxkbcommon0 libegl1";
 
 // The bounce cue in full in the left channel of what the disk driver wrote,
 // past its first few hundred samples, which pass the mixer's filter history.
@@ -105,6 +139,87 @@ TEST_F(MinimalDebianTest, WithoutLibXiTheGameStillStartsAndQuits) {
     EXPECT_TRUE(isStatusLine(line)) << line;
     pressKeys(xServer_, window_, "Escape");
     EXPECT_EQ(waitForExit(game_, 10s), 0) << readFile(game_.stderrPath);
+}
+
+// The packages installed in the tree.
+std::set<std::string> installedPackages() {
+    std::istringstream lines(runCommand(kInTree + "dpkg-query -W -f='${Package}\\n'"));
+    std::set<std::string> packages;
+    for (std::string line; std::getline(lines, line);) {
+        packages.insert(line);
+    }
+    return packages;
+}
+
+// The Wayland libraries added to the tree for the test (apt fetches what the
+// kept downloads lack, with a fresh index if the mirror has moved past the
+// tree's), a weston of the test's own, its runtime folder bound into the
+// tree; afterwards the tree as it was, for the purge's comparison.
+class MinimalDebianWaylandTest : public testing::Test {
+   protected:
+    void TearDown() override {
+        killChild(game_);
+        stopWeston(weston_);
+        if (!runtimeInTree_.empty()) {
+            runCommand("umount -l '" + runtimeInTree_ + "'");
+        }
+        if (!added_.empty()) {
+            runCommand(underArchivesLock(kAptInTree + kApt + "purge" + added_) +
+                       " >/dev/null 2>&1");
+        }
+    }
+
+    void addWaylandLibraries(const std::string& log) {
+        const std::set<std::string> before = installedPackages();
+        const std::string install = kApt + "install --no-install-recommends " + kWaylandPackages;
+        const std::string status =
+            runCommand(underArchivesLock(kAptInTree + "sh -c '" + install +
+                                         " || { apt-get update -q && " + install + "; }'") +
+                       " >'" + log + "' 2>&1; echo $?");
+        for (const std::string& package : installedPackages()) {
+            if (before.count(package) == 0) {
+                added_ += " " + package;
+            }
+        }
+        ASSERT_EQ(status, "0\n") << readFile(log);
+    }
+
+    Weston weston_;
+    std::string runtimeInTree_;
+    std::string added_;
+    ChildProcess game_;
+};
+
+TEST_F(MinimalDebianWaylandTest, ALostCompositorEndsTheGameWithStatusOneAndOneLine) {
+    const std::string scratch = makeTempDir("minimal-debian-wayland");
+    ASSERT_NO_FATAL_FAILURE(addWaylandLibraries(scratch + "/apt.log"));
+    // The library by its run-time name, and not by the name only its
+    // development package gives it.
+    EXPECT_NE(runCommand(kInTree + "sh -c 'ls /usr/lib/*/libwayland-client.so.0'"), "");
+    ASSERT_EQ(runCommand(kInTree + "sh -c 'ls /usr/lib/*/libwayland-client.so 2>/dev/null'"), "");
+
+    std::optional<Weston> started = startWeston("minimal-debian-weston");
+    ASSERT_TRUE(started);
+    weston_ = *started;
+    runtimeInTree_ = kRoot + "/tmp/wayland";
+    ASSERT_EQ(runCommand("mkdir -p '" + runtimeInTree_ + "' && mount --bind '" +
+                         weston_.runtimeDir + "' '" + runtimeInTree_ + "' 2>&1; echo $?"),
+              "0\n");
+    runCommand("rm -rf '" + kRoot + "/tmp/home' && mkdir -p '" + kRoot + "/tmp/home'");
+    game_ = startProgram(
+        {"chroot", kRoot, "env", "-i", "PATH=/usr/bin:/bin", "HOME=/tmp/home",
+         "XDG_CACHE_HOME=/tmp/home/.cache", "XDG_RUNTIME_DIR=/tmp/wayland",
+         "WAYLAND_DISPLAY=" + weston_.socket, "SDL_VIDEO_DRIVER=wayland", "LIBGL_ALWAYS_SOFTWARE=1",
+         "SDL_AUDIO_DRIVER=dummy", "sh", "-c", "cd /tmp/home && exec /usr/games/quarmel-dodge"},
+        scratch, {});
+    ASSERT_TRUE(waitUntil(
+        [&] { return findArena(westonScreenshot(weston_, scratch + "/shot")).has_value(); }, 15s))
+        << "the game never showed its arena; stderr: " << readFile(game_.stderrPath);
+
+    ASSERT_EQ(kill(weston_.process.pid, SIGKILL), 0);
+    waitForExit(weston_.process, 10s);
+    EXPECT_EQ(waitForExit(game_, 10s), 1) << readFile(game_.stderrPath);
+    expectOneLogLine(readFile(game_.stderrPath), "Display connection lost: ");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 # SPDX-License-Identifier: MIT
 # The Debian package's checks, one per call:
 #   package_checks.sh unpack|lintian|layout|metadata|libraries <deb> <unpacked folder>
+# metadata also takes the build's project address and source folder from
+# QUARMEL_HOMEPAGE and QUARMEL_SOURCE.
 set -eu
 check=$1
 deb=$2
@@ -60,7 +62,22 @@ layout)
 metadata)
     desktop-file-validate "$root/usr/share/applications/$id.desktop"
     appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml"
-    appstream-util validate-relax --nonet "$root/usr/share/metainfo/$id.metainfo.xml"
+    appstream-util validate --nonet "$root/usr/share/metainfo/$id.metainfo.xml"
+    # The project's address, one value of the build (QUARMEL_HOMEPAGE, from
+    # its project()), wherever the package names it.
+    homepage=${QUARMEL_HOMEPAGE:?no project address}
+    metainfo=$root/usr/share/metainfo/$id.metainfo.xml
+    for named in "Homepage: $(dpkg-deb -f "$deb" Homepage)" \
+        "metainfo url: $(sed -n 's|.*<url type="homepage">\(.*\)</url>.*|\1|p' "$metainfo")" \
+        "copyright Source: $(sed -n 's/^Source: //p' "$root/usr/share/doc/quarmel-dodge/copyright")" \
+        "manual page: $(zcat "$root/usr/share/man/man6/quarmel-dodge.6.gz" | sed -n 's/^\.UR //p')"; do
+        [ "${named#*: }" = "$homepage" ] || fail "$named, not $homepage"
+    done
+    # The README's screenshot, under that address.
+    readme_shot=$(sed -n 's|^!\[.*\](release/\(.*\.png\))$|\1|p' "$QUARMEL_SOURCE/README.md")
+    [ -n "$readme_shot" ] && [ -f "$QUARMEL_SOURCE/release/$readme_shot" ] || fail "no screenshot in the README"
+    shot=$(sed -n 's|.*<image>\(.*\)</image>.*|\1|p' "$metainfo")
+    [ "$shot" = "${homepage%/}/$readme_shot" ] || fail "the screenshot is at '$shot'"
     # The software centre finds it by the same words as the menu does.
     desktop_words=$(sed -n 's/^Keywords=//p' "$root/usr/share/applications/$id.desktop" |
         tr ';' '\n' | sed '/^$/d' | sort)
@@ -95,6 +112,29 @@ libraries)
             apt-cache madison "${pkg%%:*}" | awk -F' [|] ' '{print $2}' | grep -qxF "$version" ||
                 fail "$pkg $version is not a version from the Debian archive"
         fi
+    done
+    # Each library SDL loads at run time, where dpkg-shlibdeps cannot see it,
+    # is named in Depends or Recommends, back-end by back-end.
+    relations=$( (dpkg-deb -f "$deb" Depends; echo ,; dpkg-deb -f "$deb" Recommends) |
+        tr ',|' '\n\n' | sed 's/(.*)//; s/ //g')
+    multiarch=$(dpkg-architecture -q DEB_HOST_MULTIARCH)
+    loaded=$(strings "$root/$private/libSDL3.so.0" | grep -E '^lib[A-Za-z0-9_.+-]+\.so\.[0-9]+$' | sort -u)
+    echo "$loaded" | grep -qx 'libpulse.so.0' || fail "no library names found in libSDL3.so.0"
+    for so in $loaded; do
+        case $so in
+        # The C library, and SDL itself.
+        libc.so.* | libm.so.* | libSDL3.so.*) continue ;;
+        # The game asks for desktop OpenGL: libGL, or on Wayland libEGL.
+        libGLES* | libOpenGL.so.*) continue ;;
+        # A tray icon, which the game has none of.
+        libgtk-3.so.* | libgdk-3.so.* | lib*appindicator3.so.*) continue ;;
+        esac
+        owner=$(dpkg -S "/usr/lib/$multiarch/$so" 2>/dev/null || dpkg -S "/lib/$multiarch/$so" 2>/dev/null || true)
+        pkg=$(echo "$owner" | grep -v '^diversion' | head -n 1 | sed 's/:.*//')
+        [ -n "$pkg" ] || fail "SDL loads $so, which no installed package holds"
+        echo "$relations" | grep -qxF "$pkg" ||
+            fail "SDL loads $so ($pkg), which is in neither Depends nor Recommends"
+        echo "SDL loads $so: $pkg"
     done
     # And the packages it depends on exist there.
     if [ "$have_lists" -eq 1 ]; then

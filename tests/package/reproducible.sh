@@ -38,19 +38,43 @@ for prefix in $prefixes; do
 done
 find "$two" -exec touch -d '2001-02-03 04:05:06' {} +
 
+# The second builder is in another time zone than this one, and packs once
+# more in a third (a .zip's times are local ones). POSIX rules, which need no
+# time zone data: 9 hours east of UTC, or 8 west with summer time.
+east=JST-9
+west=PST8PDT,M3.2.0,M11.1.0
+offset() { TZ=$1 date -d @1700000000 +%z; }
+[ "$(offset "$east")" = +0900 ] && [ "$(offset "$west")" = -0800 ] ||
+    fail "the time zones are not what they say"
+if [ "$(date -d @1700000000 +%z)" = +0900 ]; then
+    east=$west west=UTC0
+fi
+
 # Niced: the build runs beside the tests that time the game's frames.
-(cd / && umask 027 && QUARMEL_CACHE="$two.cache" nice -n 19 \
+(cd / && umask 027 && TZ=$east QUARMEL_CACHE="$two.cache" nice -n 19 \
     "$two/scripts/package.sh" "$kind" >"$work/two.out" 2>"$work/two.log") ||
     { cat "$work/two.log" >&2; fail "the second build failed"; }
 second=$(tail -n 1 "$work/two.out")
 [ -f "$second" ] || fail "no package from the second build: '$second'"
+set -- "$second"
+if [ "$kind" = zip ]; then
+    # Packed again in the third zone from the same build, which has nothing
+    # left to compile.
+    cp "$second" "$work/east.zip"
+    set -- "$work/east.zip" "$second"
+    (cd / && umask 027 && TZ=$west QUARMEL_CACHE="$two.cache" nice -n 19 \
+        "$two/scripts/package.sh" "$kind" >"$work/three.out" 2>"$work/three.log") ||
+        { cat "$work/three.log" >&2; fail "the third packing failed"; }
+fi
 case $first in "$checkout"/*) ;; *) fail "$first is not from the checkout" ;; esac
 [ "${first#"$checkout"}" = "${second#"$two"}" ] || fail "different names: $first, $second"
 echo "$first"
-echo "$second"
-if ! cmp "$first" "$second"; then
-    if command -v diffoscope >/dev/null; then
-        diffoscope "$first" "$second" | head -n 200 >&2 || true
+for package in "$@"; do
+    echo "$package"
+    if ! cmp "$first" "$package"; then
+        if command -v diffoscope >/dev/null; then
+            diffoscope "$first" "$package" | head -n 200 >&2 || true
+        fi
+        fail "the packages differ"
     fi
-    fail "the two packages differ"
-fi
+done

@@ -158,6 +158,10 @@ TEST_P(HeardThroughAServerTest, RecordingHoldsTheCues) {
     ASSERT_TRUE(waitUntil(
         [&] { return !runClientCommand(sound_, "pactl list short sink-inputs").empty(); }, 10s))
         << "the game never opened a stream; stderr: " << readFile(game_.stderrPath);
+    // The server lists the game by its name.
+    const std::string clients = runClientCommand(sound_, "pactl list clients");
+    EXPECT_NE(clients.find("application.name = \"" + kListedName + "\""), std::string::npos)
+        << clients;
     std::this_thread::sleep_for(300ms);
     const std::size_t mark = recordedUpToNow(recording_);
 

@@ -127,15 +127,19 @@ class SoundServerFaultTest : public XvfbTest, public testing::WithParamInterface
             << "the game never opened a stream; stderr: " << readFile(game_.stderrPath);
     }
 
-    // The game, its window up; its sound may still be on the way.
-    void launchGame(const std::string& name) {
+    // The game, its window up; its sound may still be on the way. Another
+    // library may be preloaded after the frame probe.
+    void launchGame(const std::string& name, const std::vector<std::string>& more = {},
+                    const std::string& preload = "") {
         const std::string gameDir = dir_ + "/" + name;
         std::filesystem::create_directories(gameDir);
         copySoundsInto(gameDir);
         gapsPath_ = gameDir + "/gaps";
         std::vector<std::string> env = sound_.clientEnv;
         env.push_back(std::string("SDL_AUDIO_DRIVER=") + GetParam().sdlDriver);
-        env.push_back(std::string("LD_PRELOAD=") + kFrameGaps);
+        env.push_back(std::string("LD_PRELOAD=") + kFrameGaps + (preload.empty() ? "" : ":") +
+                      preload);
+        env.insert(env.end(), more.begin(), more.end());
         env.push_back("QUARMEL_GAPS_OUT=" + gapsPath_);
         // What a frame waits on besides the game: the probe may count its
         // time kept from running as the machine's.
@@ -298,19 +302,45 @@ TEST_P(SoundServerFaultTest, ARestartedServerIsHeardAgain) {
     expectNoStall();
 }
 
-// Native PipeWire, whose session manager can be frozen to hold the game's
-// first opening at the server.
-class OpeningFaultTest : public SoundServerFaultTest {};
+// The game's first opening held at the server, which then dies under it.
+class OpeningFaultTest : public SoundServerFaultTest {
+   protected:
+    // Native PipeWire: with nothing linked the opening waits on the server
+    // once the game has reached it (SDL's PipeWire back-end starts its
+    // thread once it is connected).
+    void holdAtTheSessionManager() {
+        freezeSessionManager(sound_, true);
+        ASSERT_NO_FATAL_FAILURE(launchGame("game"));
+        ASSERT_TRUE(
+            waitUntil([&] { return hasThreadNamed(game_.pid, "SDLPwAudioPlug"); }, kReopenTimeout))
+            << "the game never reached the server";
+    }
+
+    // PulseAudio makes a stream at once: the game is held (opening_hold.c)
+    // with SDL's audio up, the server reached, until the server is frozen;
+    // let go, its opening waits on the frozen server.
+    void holdAtAFrozenServer() {
+        const std::string hold = dir_ + "/hold";
+        ASSERT_NO_FATAL_FAILURE(launchGame("game", {"QUARMEL_OPENING_HOLD=" + hold}, kOpeningHold));
+        ASSERT_TRUE(
+            waitUntil([&] { return std::filesystem::exists(hold + ".reached"); }, kReopenTimeout))
+            << "the game never reached the server; stderr: " << readFile(game_.stderrPath);
+        ASSERT_FALSE(gameStreamOnServer()) << "a stream before the opening";
+        freezeSoundServer(sound_, true);
+        std::ofstream(hold + ".go").close();
+        ASSERT_TRUE(
+            waitUntil([&] { return std::filesystem::exists(hold + ".opening"); }, kReopenTimeout));
+        // Long enough for the opening's request to reach the frozen server.
+        std::this_thread::sleep_for(200ms);
+    }
+};
 
 TEST_P(OpeningFaultTest, AServerLostWhileTheGameOpensIsHeardAgain) {
-    // With nothing linked the opening waits on the server once the game
-    // has reached it (SDL's PipeWire back-end starts its thread once it is
-    // connected); then the server dies under it.
-    freezeSessionManager(sound_, true);
-    ASSERT_NO_FATAL_FAILURE(launchGame("game"));
-    ASSERT_TRUE(
-        waitUntil([&] { return hasThreadNamed(game_.pid, "SDLPwAudioPlug"); }, kReopenTimeout))
-        << "the game never reached the server";
+    if (GetParam().kind == ServerKind::pipewire) {
+        ASSERT_NO_FATAL_FAILURE(holdAtTheSessionManager());
+    } else {
+        ASSERT_NO_FATAL_FAILURE(holdAtAFrozenServer());
+    }
     killSoundServer(sound_);
     ASSERT_NO_FATAL_FAILURE(startServerAgain("recording.raw"));
     // No cue is needed: a failed opening is a lost device.
@@ -328,6 +358,7 @@ std::string serverName(const testing::TestParamInfo<Server>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, SoundServerFaultTest, testing::ValuesIn(kServers), serverName);
-INSTANTIATE_TEST_SUITE_P(Servers, OpeningFaultTest, testing::Values(kServers[2]), serverName);
+INSTANTIATE_TEST_SUITE_P(Servers, OpeningFaultTest, testing::Values(kServers[0], kServers[2]),
+                         serverName);
 
 }  // namespace

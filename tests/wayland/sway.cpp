@@ -78,6 +78,14 @@ std::string madeFolder(const std::string& path, fs::perms perms) {
     return path;
 }
 
+// A home of the test's own for the user's processes. HOME alone is not
+// enough: Mesa's shader cache goes by the user's entry in passwd (nobody's
+// /nonexistent, which some program may have made) unless XDG_CACHE_HOME says
+// where, and complains on stderr where it cannot write.
+std::vector<std::string> homeEnv(const std::string& home) {
+    return {"HOME=" + home, "XDG_CACHE_HOME=" + home + "/.cache"};
+}
+
 constexpr fs::perms kPrivate = fs::perms::owner_all;
 constexpr fs::perms kShared = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                               fs::perms::others_read | fs::perms::others_exec;
@@ -136,11 +144,13 @@ std::optional<Sway> startSway(const std::string& name) {
     fs::permissions(config, kShared & ~fs::perms::owner_exec & ~fs::perms::group_exec &
                                 ~fs::perms::others_exec);
     fs::create_directories(sway.dir + "/sway");
-    sway.run = startProgram(asSwayUser({"sway", "-c", config}), sway.dir + "/sway",
-                            {"XDG_RUNTIME_DIR=" + sway.runtimeDir, "SWAYSOCK=" + sway.ipcSocket,
-                             "HOME=" + home, "WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1",
-                             "WLR_RENDERER=pixman", "WAYLAND_DISPLAY=", "WAYLAND_SOCKET=",
-                             "DISPLAY=", "XDG_CONFIG_HOME=", "XDG_SESSION_TYPE="});
+    std::vector<std::string> swayEnv = homeEnv(home);
+    swayEnv.insert(swayEnv.end(),
+                   {"XDG_RUNTIME_DIR=" + sway.runtimeDir, "SWAYSOCK=" + sway.ipcSocket,
+                    "WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman",
+                    "WAYLAND_DISPLAY=", "WAYLAND_SOCKET=", "DISPLAY=", "XDG_CONFIG_HOME=",
+                    "XDG_SESSION_TYPE="});
+    sway.run = startProgram(asSwayUser({"sway", "-c", config}), sway.dir + "/sway", swayEnv);
     const bool up = waitUntil(
         [&] {
             sway.display = displaySocket(sway.runtimeDir);
@@ -194,9 +204,10 @@ ChildProcess startGameUnderSway(const Sway& sway, const std::string& dir,
     }
     giveToSwayUser(dir, kShared);
     std::vector<std::string> gameEnv = toolEnv(sway);
-    gameEnv.insert(gameEnv.end(),
-                   {"SWAYSOCK=", "SDL_VIDEO_DRIVER=wayland", "LIBGL_ALWAYS_SOFTWARE=1",
-                    "LD_LIBRARY_PATH=" + dir, "HOME=" + dir});
+    gameEnv.insert(gameEnv.end(), {"SWAYSOCK=", "SDL_VIDEO_DRIVER=wayland",
+                                   "LIBGL_ALWAYS_SOFTWARE=1", "LD_LIBRARY_PATH=" + dir});
+    const std::vector<std::string> home = homeEnv(dir);
+    gameEnv.insert(gameEnv.end(), home.begin(), home.end());
     gameEnv.insert(gameEnv.end(), env.begin(), env.end());
     return startProgram(asSwayUser({dir + "/" + binary.filename().string()}), dir, gameEnv);
 }
@@ -207,14 +218,15 @@ std::optional<SwayWindow> swayWindow(const Sway& sway, pid_t pid) {
     const std::string filter = ".. | objects | select(.pid? == " + std::to_string(pid) +
                                ") | \"\\(.focused) \\(.fullscreen_mode) "
                                "\\(.rect.x + .window_rect.x) \\(.rect.y + .window_rect.y) "
-                               "\\(.window_rect.width) \\(.window_rect.height)\", .name";
+                               "\\(.window_rect.width) \\(.window_rect.height) \\(.app_id)\", "
+                               ".name";
     std::istringstream lines(
         runCommand(withToolEnv(sway, "swaymsg -t get_tree 2>/dev/null | jq -r " + quoted(filter))));
     std::string focused;
     int fullscreenMode = 0;
     SwayWindow window;
     if (!(lines >> focused >> fullscreenMode >> window.place.left >> window.place.top >>
-          window.place.width >> window.place.height)) {
+          window.place.width >> window.place.height >> window.appId)) {
         return std::nullopt;
     }
     lines.get();

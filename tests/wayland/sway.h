@@ -43,6 +43,7 @@ struct SwayWindow {
     std::string title;
     bool focused = false;
     bool fullscreen = false;
+    std::string appId;
     PixelRect place{};  // of its contents, on the output
 };
 std::optional<SwayWindow> swayWindow(const Sway& sway, pid_t pid);

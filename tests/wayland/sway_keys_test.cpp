@@ -120,6 +120,10 @@ class SwayGameTest : public testing::Test {
             kStartTimeout);
         ASSERT_TRUE(ready) << "no focused game window; stderr: " << readFile(run_.stderrPath)
                            << "; sway's: " << readFile(sway_.run.stderrPath);
+        // What the desktop matches to the game's entry and icon.
+        const std::optional<SwayWindow> shown = window();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->appId, kDesktopId);
     }
 
     std::string played() const { return dir_ + "/played.raw"; }

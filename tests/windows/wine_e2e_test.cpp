@@ -4,6 +4,7 @@
 // itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -30,8 +31,9 @@ std::string copyGameWithoutSounds(const std::string& dir) {
 class WineGameTest : public WineTest {
    protected:
     // Starts the game in dir and waits for its first status line.
-    std::string start(const std::string& dir, const std::string& exe = gameExe()) {
-        startWine(exe, dir, {"WINEDEBUG=-all"});
+    std::string start(const std::string& dir, const std::string& exe = gameExe(),
+                      const std::string& wineDebug = "-all") {
+        startWine(exe, dir, {"WINEDEBUG=" + wineDebug});
         if (findWineWindow().empty()) {
             ADD_FAILURE() << "no window; stderr: " << readFile(game_.stderrPath);
             return "";
@@ -172,6 +174,45 @@ INSTANTIATE_TEST_SUITE_P(
                     BrokenCueCase{"overLarge", "cp \"$2\" \"$1\" && truncate -s 8388609 \"$1\""},
                     BrokenCueCase{"linkToRandom", "ln -s /dev/urandom \"$1\""}),
     [](const testing::TestParamInfo<BrokenCueCase>& info) { return info.param.name; });
+
+// Wine's trace of a path: in quotes, each backslash doubled.
+std::string tracedPath(const std::string& windowsPath) {
+    std::string traced = "L\"";
+    for (char c : windowsPath) {
+        traced += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    }
+    return traced + "\"";
+}
+
+// Past MAX_PATH, Windows itself opens a file only by its \\?\ form (Wine
+// opens either), so that is the form the cue reader must hand over. The
+// paths are a few characters longer than that, so that Wine's trace, which
+// cuts its strings off at some 280 characters, shows them whole.
+TEST_F(WineGameTest, CuePathsPastMaxPathAreOpenedInTheirLongForm) {
+    const std::string dir = makeTempDir("wine-long");
+    const std::string tail = "/sounds/bounce.wav";
+    const std::string padding(265 - ("Z:" + dir + "/" + tail).size(), 'p');
+    const std::string gameDir = dir + "/" + padding;
+    ASSERT_EQ(("Z:" + gameDir + tail).size(), 265u);
+    std::filesystem::create_directories(gameDir);
+    std::filesystem::copy(kWindowsDist, gameDir, std::filesystem::copy_options::recursive);
+    const std::string line =
+        start(makeTempDir("wine-long-work"), gameDir + "/quarmel-dodge.exe", "-all,trace+file");
+    EXPECT_TRUE(line.ends_with(kKeyHelp)) << "found, so no flag: " << line;
+    EXPECT_EQ(quit(), 0);
+
+    const std::string trace = readFile(game_.stderrPath);
+    std::string windowsDir = "Z:" + gameDir;
+    std::replace(windowsDir.begin(), windowsDir.end(), '/', '\\');
+    for (const char* cue : {"bounce.wav", "Hit_01.wav"}) {
+        const std::string path = windowsDir + "\\sounds\\" + cue;
+        EXPECT_NE(trace.find("CreateFileW " + tracedPath("\\\\?\\" + path) + " "),
+                  std::string::npos)
+            << cue << " not opened in its long form";
+        EXPECT_EQ(trace.find("CreateFileW " + tracedPath(path) + " "), std::string::npos)
+            << cue << " opened by its plain path";
+    }
+}
 
 // A display at 200% (192 dots per inch): the window opens twice as big, or as
 // big as fits the screen with its frame, in the view's shape.

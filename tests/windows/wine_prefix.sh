@@ -10,23 +10,22 @@ set -eu
 action=$1
 shift
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-cache="${QUARMEL_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quarmel-dodge}"
+. "$(dirname "$0")/../../scripts/lib/cache_entry.sh"
+
+boot_prefix() { # folder
+    WINEPREFIX="$1" wine wineboot --init >/dev/null 2>&1
+    WINEPREFIX="$1" wineserver -w
+    test -d "$1/drive_c"
+}
 
 # Named by Wine's version (Wine updates a prefix of another one as it
 # starts), the user and the home folder (the user's folders link into it).
+# Booted once, beside its place, under a lock: two runs at once share it.
 booted_prefix() {
     key=$(printf '%s\n' "$(wine --version 2>/dev/null)" "$(id -u)" "$HOME" "$WINEDLLOVERRIDES" |
         sha256sum | cut -c 1-8)
-    booted="$cache/wine-prefix-$key"
-    [ -d "$booted/drive_c" ] && return
-    mkdir -p "$cache"
-    fresh="$booted.new-$$"
-    rm -rf "$fresh"
-    WINEPREFIX="$fresh" wine wineboot --init >/dev/null 2>&1
-    WINEPREFIX="$fresh" wineserver -w
-    test -d "$fresh/drive_c"
-    # Whole or not at all, also when another run got there first.
-    mv -T "$fresh" "$booted" 2>/dev/null || rm -rf "$fresh"
+    booted="$quarmel_cache/wine-prefix-$key"
+    cache_entry "$booted" "$booted/drive_c" boot_prefix
 }
 
 case "$action" in

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "build_paths.h"
 #include "heard_cues.h"
 #include "sound_server.h"
+#include "wav_maker.h"
 #include "wine.h"
 
 namespace {
@@ -22,6 +26,7 @@ constexpr int kBounce = 0;
 constexpr int kHit = 1;
 constexpr std::size_t kMaxDropout = 1024;
 constexpr std::size_t kMaxEndLoss = 512;
+constexpr std::size_t kRate = 44100;
 
 class WineHeardTest : public WineTest {
    protected:
@@ -43,10 +48,11 @@ class WineHeardTest : public WineTest {
     }
     // Starts exe in dir with the recording running; a fatal failure when no
     // status line comes.
-    void startGame(const std::string& exe, const std::string& dir) {
+    void startGame(const std::string& exe, const std::string& dir,
+                   const std::string& wineDebug = "-all") {
         recording_ = startRecording(sound_, dir_ + "/recording.raw");
         std::vector<std::string> env = sound_.clientEnv;
-        env.push_back("WINEDEBUG=-all");
+        env.push_back("WINEDEBUG=" + wineDebug);
         startWine(exe, dir, env);
         ASSERT_FALSE(findWineWindow().empty())
             << "no window; stderr: " << readFile(game_.stderrPath);
@@ -163,6 +169,130 @@ TEST_F(WineHeardTest, CuesWhosePathsPassThreeHundredCharactersAreHeard) {
     EXPECT_TRUE(pressUntilHeard("b", kBounce)) << "no bounce cue heard";
     sendKeysToWindow(xServer_, window_, "Escape");
     EXPECT_EQ(waitForGameExit(), 0);
+}
+
+// A hit of four seconds, no stretch of it like another, so that what is
+// heard of it is placed in it as surely as with a cue file.
+std::vector<std::int16_t> longHitSamples() {
+    std::vector<std::int16_t> samples(kRate * 4);
+    std::uint32_t state = 0x2545f491u;
+    for (std::int16_t& sample : samples) {
+        state = state * 1664525u + 1013904223u;
+        sample = static_cast<std::int16_t>(static_cast<int>(state >> 18) - 8192);
+    }
+    return samples;
+}
+
+// M and R stop the playing cue, as on the other platforms: the long hit is
+// cut off where the key comes and silence follows. R empties the arena
+// first, so that no ball bounces in the second that follows; a case that
+// a slow machine stretched past that is tried again.
+TEST_F(WineHeardTest, MAndRCutOffAPlayingCue) {
+    std::vector<CueFile> cues = ourCues();
+    cues[kHit].samples = longHitSamples();
+    const std::string gameDir = dir_ + "/game";
+    std::filesystem::copy(kWindowsDist, gameDir, std::filesystem::copy_options::recursive);
+    std::string data;
+    for (std::int16_t sample : cues[kHit].samples) {
+        data += le16(static_cast<std::uint16_t>(sample));
+    }
+    std::filesystem::remove(gameDir + "/sounds/Hit_01.wav");
+    std::ofstream(gameDir + "/sounds/Hit_01.wav", std::ios::binary) << wavFile(WavFormat{}, data);
+    ASSERT_NO_FATAL_FAILURE(startGame(gameDir + "/quarmel-dodge.exe", gameDir));
+    ASSERT_TRUE(pressUntilHeard("r b", kBounce)) << "nothing heard from the game under Wine";
+
+    for (const std::string key : {"m", "r"}) {
+        bool tried = false;
+        for (int tries = 0; tries < 5 && !tried; ++tries) {
+            sendKeysToWindow(xServer_, window_, "r");
+            waitForQuiet(recording_, 300ms);
+            const std::size_t mark = recordedUpToNow(recording_);
+            sendKeysToWindow(xServer_, window_, "h");
+            if (!waitUntil([&] { return soundAfter(mark); }, 1500ms)) {
+                continue;
+            }
+            const std::size_t keyAt = framePlayingNow(recording_);
+            sendKeysToWindow(xServer_, window_, key);
+            std::this_thread::sleep_for(700ms);
+            const std::size_t end = recordedUpToNow(recording_);
+            if (key == "m") {
+                sendKeysToWindow(xServer_, window_, "m");
+            }
+            const std::vector<HeardCue> heard =
+                joinDropouts(heardCues(recordedSoFar(recording_), cues, mark, end), kMaxDropout,
+                             [&](std::size_t from, std::size_t to) {
+                                 return waitedBetween(recording_, from, to);
+                             });
+            const std::string report = describe(heard, cues);
+            std::printf("wine, h then %s:\n%s", key.c_str(), report.c_str());
+            const auto hit = std::find_if(heard.begin(), heard.end(),
+                                          [](const HeardCue& h) { return h.cue == kHit; });
+            // Not heard before the key, or a bounce cut it before the key came.
+            if (hit == heard.end() || (hit + 1 != heard.end() && (hit + 1)->at < keyAt)) {
+                continue;
+            }
+            tried = true;
+            EXPECT_GT(lostAtEnd(*hit, cues), kRate * 2) << key << " did not cut the hit off\n"
+                                                        << report;
+            EXPECT_LE(hit->end + kRate / 4, end) << key << ": the hit still played\n" << report;
+            EXPECT_EQ(hit + 1, heard.end()) << key << ": sound after the cut\n" << report;
+        }
+        EXPECT_TRUE(tried) << "the hit was never heard before " << key;
+    }
+    sendKeysToWindow(xServer_, window_, "Escape");
+    EXPECT_EQ(waitForGameExit(), 0);
+}
+
+// What Wine's player was asked to play (trace+winmm): the flags of each
+// call that names a sound, and the file names it opened.
+struct PlayerCalls {
+    std::set<std::string> flags;
+    std::vector<std::string> files;
+};
+
+PlayerCalls playerCalls(const std::string& trace) {
+    PlayerCalls calls;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(":MULTIMEDIA_PlaySound ") != std::string::npos &&
+            line.find("pszSound='0000000000000000'") == std::string::npos) {
+            const std::size_t at = line.find("fdwSound=");
+            calls.flags.insert(at == std::string::npos ? line : line.substr(at + 9, 8));
+        }
+        // A memory image is traced as a name too, without a drive.
+        const std::size_t name = line.find(":proc_PlaySound SoundName=L\"Z:");
+        if (name != std::string::npos) {
+            calls.files.push_back(line.substr(name + 26));
+        }
+    }
+    return calls;
+}
+
+// Wine's player hands a file's path on in the ANSI code page, where these
+// letters have no place: no code page has both. The hit cue, found there
+// beside the game, plays from memory; the bounce cue of the working folder,
+// whose path the code page holds, still goes to the player by its path.
+TEST_F(WineHeardTest, CuesInAFolderNamedInCyrillicAndJapaneseAreHeard) {
+    const std::string gameDir = dir_ + "/Игры 日本";
+    std::filesystem::copy(kWindowsDist, gameDir, std::filesystem::copy_options::recursive);
+    const std::string work = makeTempDir("wine-ansi-work");
+    std::filesystem::create_directories(work + "/sounds");
+    std::filesystem::copy(soundsDir() + "/bounce.wav", work + "/sounds/bounce.wav");
+    ASSERT_NO_FATAL_FAILURE(startGame(gameDir + "/quarmel-dodge.exe", work, "-all,trace+winmm"));
+    EXPECT_TRUE(title().ends_with(kKeyHelp)) << "found, so no flag: " << title();
+    EXPECT_TRUE(pressUntilHeard("h", kHit)) << "no hit cue heard";
+    EXPECT_TRUE(pressUntilHeard("b", kBounce)) << "no bounce cue heard";
+    sendKeysToWindow(xServer_, window_, "Escape");
+    EXPECT_EQ(waitForGameExit(), 0);
+
+    // SND_MEMORY or SND_FILENAME, with SND_NODEFAULT | SND_ASYNC.
+    const PlayerCalls calls = playerCalls(readFile(game_.stderrPath));
+    EXPECT_EQ(calls.flags, (std::set<std::string>{"00000007", "00020003"}));
+    ASSERT_FALSE(calls.files.empty()) << "no cue played from its file";
+    for (const std::string& file : calls.files) {
+        EXPECT_NE(file.find("\\\\sounds\\\\bounce.wav\" !"), std::string::npos) << file;
+        EXPECT_EQ(file.find("Hit_01"), std::string::npos) << file;
+    }
 }
 
 // The layout check runs before the player gets a path: broken files in the

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -195,11 +196,66 @@ TEST_F(WineZipTest, UnpackedWhereTheFolderNameHasSpacesAndUmlautsFindsItsSoundsB
     EXPECT_EQ(waitForGameExit(), 0);
 }
 
-TEST_F(WineZipTest, StartupFailureShowsItsLineInAMessageBoxAndExitsOneWhenDismissed) {
+// Each start-up step that can fail, made to fail as on a player's machine,
+// and what the box then says: the step's own advice, then SDL's reason.
+struct StartupFailure {
+    const char* name;
+    std::string setting;
+    const char* text;  // as Wine's window trace quotes it
+};
+
+void PrintTo(const StartupFailure& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Wine's drive Z: is the Unix root.
+std::string windowsPath(std::string path) {
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return "Z:" + path;
+}
+
+const StartupFailure kStartupFailures[] = {
+    // A driver named that is none, as another program may leave set.
+    {"noVideoDriver", "SDL_VIDEO_DRIVER=no-such-driver",
+     "Quarmel Dodge could not start: it could not set up the display.\\n\\nDetails: no-such-driver "
+     "not available"},
     // No OpenGL library to be had, as on a machine without a graphics driver.
+    {"noOpenGl", "SDL_OPENGL_LIBRARY=no-opengl-here.dll",
+     "Quarmel Dodge could not start: it could not open its window. It needs OpenGL, which comes "
+     "with the graphics card's driver; installing or updating that driver may help.\\n\\nDetails: "
+     "Failed loading no-opengl-here.dll"},
+    // A driver that gives the window its pixel format but no context.
+    {"noOpenGlContext", "SDL_OPENGL_LIBRARY=" + windowsPath(kNoContextGlDll),
+     "Quarmel Dodge could not start: it could not draw in its window with OpenGL. Installing or "
+     "updating the graphics card's driver may help.\\n\\nDetails: Could not create GL context"},
+};
+
+class WineZipStartupFailureTest : public WineZipTest,
+                                  public testing::WithParamInterface<StartupFailure> {};
+
+TEST_P(WineZipStartupFailureTest, ShowsItsStepsAdviceInAMessageBoxAndExitsOneWhenDismissed) {
     // Wine's window trace names every window with its text as it is made.
-    start("wine-failure", {"SDL_OPENGL_LIBRARY=no-opengl-here.dll", "WINEDEBUG=-all,trace+win"});
-    const std::string box = findWineWindow("^Quarmel Dodge$");
+    start("wine-failure", {GetParam().setting, "WINEDEBUG=-all,trace+win"});
+    ASSERT_FALSE(findWineWindow("^Quarmel Dodge$").empty())
+        << "no window; stderr: " << readFile(game_.stderrPath);
+    // The box, among the windows of that name: where the failure comes after
+    // the game's window was made, that window is still open behind it.
+    std::string box;
+    waitUntil(
+        [&] {
+            std::istringstream ids(runCommand("xdotool search --name '^Quarmel Dodge$' 2>/dev/null",
+                                              xServer_.display));
+            for (std::string id; ids >> id;) {
+                const std::string geometry = runCommand(
+                    "xdotool getwindowgeometry --shell " + id + " 2>/dev/null", xServer_.display);
+                const std::size_t at = geometry.find("WIDTH=");
+                if (at != std::string::npos && std::atoi(geometry.c_str() + at + 6) < 900) {
+                    box = id;
+                }
+            }
+            return !box.empty();
+        },
+        kWineStart);
     ASSERT_FALSE(box.empty()) << "no message box; stderr: " << readFile(game_.stderrPath);
     // The box waits for the player.
     std::this_thread::sleep_for(1s);
@@ -214,10 +270,7 @@ TEST_F(WineZipTest, StartupFailureShowsItsLineInAMessageBoxAndExitsOneWhenDismis
     // a static text: what went wrong in a player's words, then SDL's reason.
     const std::string trace = readFile(game_.stderrPath);
     EXPECT_NE(trace.find("WIN_CreateWindowEx L\"Quarmel Dodge\" #8002 "), std::string::npos);
-    const std::string text =
-        "WIN_CreateWindowEx L\"Quarmel Dodge could not start: it could not open its window. It "
-        "needs OpenGL, which comes with the graphics card's driver; installing or updating that "
-        "driver may help.\\n\\nDetails: Failed loading no-opengl-here.dll";
+    const std::string text = std::string("WIN_CreateWindowEx L\"") + GetParam().text;
     const size_t at = trace.find(text);
     std::string windows;
     for (size_t line = trace.find("WIN_CreateWindowEx"); line != std::string::npos;
@@ -228,5 +281,10 @@ TEST_F(WineZipTest, StartupFailureShowsItsLineInAMessageBoxAndExitsOneWhenDismis
     const std::string line = trace.substr(at, trace.find('\n', at) - at);
     EXPECT_NE(line.find("Static\" "), std::string::npos) << line;
 }
+
+INSTANTIATE_TEST_SUITE_P(EachStep, WineZipStartupFailureTest, testing::ValuesIn(kStartupFailures),
+                         [](const testing::TestParamInfo<StartupFailure>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace
