@@ -22,7 +22,10 @@
 #                                           folder of the results
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-cache="${QUARMEL_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quarmel-dodge}"
+# Two runs at once share the cache: each entry is made aside and moved into
+# place under a lock of its own, and the kept downloads are used under one.
+source "$root/scripts/lib/cache_entry.sh"
+cache=$quarmel_cache
 suite=trixie
 # Downloaded packages, kept across runs outside the trees.
 archives="$cache/debian13-source-archives"
@@ -37,22 +40,17 @@ took() { # what
 }
 fail() { say "$*"; exit 1; }
 
-# A trixie tree, once: made aside and moved into place when complete, so that
-# a cut-off or a second run at the same time never leaves half a tree there.
-# The package index stays in it, for apt-get build-dep.
+# A trixie tree, once (cache_entry). The package index stays in it, for
+# apt-get build-dep.
+mmdebstrap_tree() { # folder variant packages
+    mmdebstrap --quiet --variant="$2" ${3:+--include="$3"} --skip=cleanup/apt/lists \
+        "$suite" "$1" "$("$root/scripts/debian_mirror.sh")" >&2
+}
+
 make_tree() { # name variant packages
     local tree
     tree="$cache/debian13-$1-$(printf '%s\n' "$suite" "$2" "$3" | sha256sum | cut -c 1-8)"
-    if [ ! -f "$tree/.complete" ]; then
-        local aside="$tree.new.$$"
-        say "making the $suite tree $tree"
-        rm -rf "$aside"
-        mmdebstrap --quiet --variant="$2" ${3:+--include="$3"} --skip=cleanup/apt/lists \
-            "$suite" "$aside" "$("$root/scripts/debian_mirror.sh")" >&2
-        touch "$aside/.complete"
-        [ -f "$tree/.complete" ] || rm -rf "$tree"
-        mv -T "$aside" "$tree" 2>/dev/null || rm -rf "$aside"
-    fi
+    cache_entry "$tree" "$tree/.complete" mmdebstrap_tree "$2" "$3"
     echo "$tree"
 }
 
@@ -85,10 +83,7 @@ in_overlay() { # upper lowers user work cmd...
 # locked and give up.
 with_archives() { # cmd...
     mkdir -p "$archives/partial"
-    (
-        flock 9
-        "$@"
-    ) 9>"$archives.lock"
+    cache_locked "$archives" "$@"
 }
 
 # Every file of the upstream source, as git knows it (committed or not,
@@ -107,52 +102,11 @@ make_orig() { # files-list out epoch dir
         --transform="s,^,$4/," -cf - | xz -6 -T1 >"$2"
 }
 
-build() { # state
-    local state=$1
-    # The build's files belong to the build's own user, whom only root can
-    # take them from.
-    if [ "$(id -u)" -ne 0 ]; then
-        echo "SKIP: building in a trixie tree needs root" >&2
-        exit 77
-    fi
-    command -v mmdebstrap >/dev/null || { echo "SKIP: no mmdebstrap" >&2; exit 77; }
-    mkdir -p "$cache"
-    local buildd tools
-    # The build daemons' own variant: Essential, apt and build-essential.
-    buildd=$(make_tree buildd buildd "")
-    tools=$(make_tree tools buildd lintian,autopkgtest)
-    took "the trees"
-
-    local name version upstream epoch
-    name=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Source)
-    version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
-    upstream=${version%-*}
-    epoch=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Timestamp)
-
-    local files key result
-    files=$(mktemp)
-    upstream_files >"$files"
-    key=$( {
-        # The owner's execute bit, as git keeps it.
-        (cd "$root" && tr '\n' '\0' <"$files" | xargs -0 stat -c '%A %n' | cut -c 4,11-)
-        (cd "$root" && tr '\n' '\0' <"$files" | xargs -0 sha256sum)
-        (cd "$root" && find debian -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum)
-        sha256sum <"$0"
-        echo "$buildd $tools"
-    } | sed "s|$cache|.|g" | sha256sum | cut -c 1-8)
-    result="$cache/debian-source-$key"
-    mkdir -p "$state"
-    ln -sfn "$result" "$state/result"
-    if [ -f "$result/.complete" ]; then
-        say "using the cached build $result"
-        rm -f "$files"
-        return
-    fi
-
-    local work="$result.new.$$"
-    rm -rf "$work"
+# The source package built, linted and tested into FOLDER (cache_entry), from
+# the files listed in $files.
+build_result() { # folder
+    local work=$1
     mkdir -p "$work/home"
-    trap 'rm -rf "$work"; rm -f "$files"' EXIT
     say "building $name $version in a clean $suite tree ($work)"
     make_orig "$files" "$work/${name}_$upstream.orig.tar.xz" "$epoch" "$name-$upstream"
     cp -a "$root/debian" "$work/debian"
@@ -214,12 +168,46 @@ build() { # state
     *) tail -n 40 "$work/autopkgtest.log" >&2; fail "autopkgtest could not run (status $rc)" ;;
     esac
     rm -rf "$work/home"
-    touch "$work/.complete"
-    [ -f "$result/.complete" ] || rm -rf "$result"
-    mv -T "$work" "$result" 2>/dev/null || rm -rf "$work"
-    trap - EXIT
-    rm -f "$files"
-    say "built into $result"
+    say "built into ${work%.new}"
+}
+
+build() { # state
+    local state=$1
+    # The build's files belong to the build's own user, whom only root can
+    # take them from.
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "SKIP: building in a trixie tree needs root" >&2
+        exit 77
+    fi
+    command -v mmdebstrap >/dev/null || { echo "SKIP: no mmdebstrap" >&2; exit 77; }
+    mkdir -p "$cache"
+    # The build daemons' own variant: Essential, apt and build-essential.
+    buildd=$(make_tree buildd buildd "")
+    tools=$(make_tree tools buildd lintian,autopkgtest)
+    took "the trees"
+
+    name=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Source)
+    version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
+    upstream=${version%-*}
+    epoch=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Timestamp)
+
+    files=$(mktemp)
+    trap 'rm -f "$files"' EXIT
+    upstream_files >"$files"
+    local key result
+    key=$( {
+        # The owner's execute bit, as git keeps it.
+        (cd "$root" && tr '\n' '\0' <"$files" | xargs -0 stat -c '%A %n' | cut -c 4,11-)
+        (cd "$root" && tr '\n' '\0' <"$files" | xargs -0 sha256sum)
+        (cd "$root" && find debian -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum)
+        sha256sum <"$0"
+        echo "$buildd $tools"
+    } | sed "s|$cache|.|g" | sha256sum | cut -c 1-8)
+    result="$cache/debian-source-$key"
+    mkdir -p "$state"
+    ln -sfn "$result" "$state/result"
+    [ -f "$result/.complete" ] && say "using the cached build $result"
+    cache_entry "$result" "$result/.complete" build_result
 }
 
 # Read whole before it runs, so that a change to this file while it builds
