@@ -18,12 +18,19 @@ namespace {
 // never does.
 constexpr Uint64 kShutdownWaitMs = 250;
 // Between tries at a new device once the old one is lost: a restarting
-// sound server is back within a second or two, and a try costs a server
-// connection.
-constexpr Sint32 kReopenIntervalMs = 1000;
+// sound server is back within a second or two, and one that stays away is
+// asked ever less often, as a try starts SDL's audio anew.
+constexpr Uint32 kFirstReopenPauseMs = 1000;
+constexpr Uint32 kLongestReopenPauseMs = 30000;
 // A working device takes some of a cue within a few hundredths of a second;
-// one that has taken nothing of it for this long is gone.
+// one that has taken nothing of the cues queued for this long is gone.
 constexpr Uint64 kStalledDeviceMs = 1000;
+// How often the sound thread looks at a playing device: for that, and for
+// a removal SDL told.
+constexpr Sint32 kLookMs = 250;
+// Device removals told between two looks of the sound thread; more than
+// that, and one of them is taken for ours.
+constexpr int kRemovalsKept = 16;
 // SDL's back-ends for sound servers, whose device may fail to open only
 // because its server went away in the middle.
 constexpr const char* kSoundServerDrivers[] = {"pipewire", "pulseaudio"};
@@ -44,20 +51,30 @@ struct DecodedCue {
 // SDL asks only video (and its events) to live on the main thread; audio may
 // be initialised and its streams opened on any thread, and every audio stream
 // call takes the stream's own lock, so the frame loop may queue and clear a
-// stream that the sound thread made.
+// stream that the sound thread made. Our SDL's event pump leaves the audio
+// state alone while another thread starts or stops it (SDL 3.2.10 itself
+// reads it unguarded, which corrupts the heap), and never waits for that.
 //
 // The stream is published in `stream` under `streamLock`, which either side
 // holds only for a pointer swap or one queue call, so the frame loop never
 // waits on the sound thread's slow work; until a stream is published every
-// cue is silence, as without a device. A lost device raises `lost` and wakes
-// the sound thread, which then lets the old device go and tries a new one
-// every kReopenIntervalMs. PulseAudio's back-end tells a dead server as a
-// removed device, seen through an event watch; PipeWire's tells nothing and
-// its stream simply stops, which the next cue finds out: the one before it is
-// still queued whole. A server that dies while its device opens makes the
+// cue is silence, as without a device. The sound thread looks at a playing
+// device every kLookMs and lets it go as lost when SDL has told it
+// removed or when it has taken nothing of the cues queued on it for
+// kStalledDeviceMs, however often new ones came meanwhile: PulseAudio's
+// back-end tells a dead server as a removed device, PipeWire's tells nothing
+// and its stream simply stops. A device that only stalls with nothing to
+// play is left alone. A server that dies while its device opens makes the
 // opening fail, which is a loss as well (in the SDL we build: SDL 3.2.10
 // itself waits there for ever, and the thread is left at shutdown as any
 // stuck opening is).
+//
+// A lost device is tried again on the same driver alone, after a pause that
+// doubles from kFirstReopenPauseMs to kLongestReopenPauseMs while the tries
+// fail; a driver that needs no server gets one try, a sound server's as many
+// as it takes. SDL's own choice of driver is made only for the first
+// opening: with the server gone it would go on to ALSA, which, without a
+// card, complains on every try.
 //
 // The sound thread's very last step sets `done`: shutdown waits for it a
 // bounded time, and if it never comes the thread is still inside SDL's audio
@@ -66,11 +83,21 @@ struct DecodedCue {
 struct SoundJob {
     std::vector<DecodedCue> cues;  // written before the first stream is published
     SDL_Mutex* streamLock = nullptr;
+    // Under streamLock: the stream, what the frame loop last queued on it,
+    // and since when the device has taken nothing of what it queued.
     SDL_AudioStream* stream = nullptr;
-    int lastCueBytes = 0;  // what the frame loop last queued on `stream`, and when
-    Uint64 lastCueTicks = 0;
-    SDL_Semaphore* wake = nullptr;  // a lost device, or shutdown
-    SDL_AtomicInt lost{};
+    int lastCueBytes = 0;
+    Uint64 unplayedSince = 0;
+    // Under streamLock too: devices SDL told removed since the last look.
+    SDL_AudioDeviceID removed[kRemovalsKept] = {};
+    int removedCount = 0;
+    bool removedOverflow = false;
+    // The sound thread's own: the stream's device and driver, and the driver
+    // to try again after a loss (empty: none).
+    SDL_AudioDeviceID device = 0;
+    std::string driver;
+    std::string retryDriver;
+    SDL_Semaphore* wake = nullptr;  // shutdown
     SDL_AtomicInt closing{};
     SDL_AtomicInt firstOpeningDone{};
     SDL_AtomicInt devicesOpened{};
@@ -97,16 +124,71 @@ std::vector<std::uint8_t> decodeCue(const char* name) {
     return decodeCueBytes(found.bytes.data(), found.bytes.size());
 }
 
-void markLost(SoundJob& job) {
-    SDL_SetAtomicInt(&job.lost, 1);
-    SDL_SignalSemaphore(job.wake);
+bool closing(SoundJob& job) {
+    return SDL_GetAtomicInt(&job.closing) != 0;
 }
 
+// On the thread that pumps SDL's events: only noted here, as asking SDL
+// about the device would take locks that a device's own thread may hold.
+// The sound thread's next look asks: SDL tells a removal a moment before it
+// lets go of a device that nothing holds, and a look at once could find
+// any removed device still there.
 bool SDLCALL noticeRemovedDevice(void* data, SDL_Event* event) {
     if (event->type == SDL_EVENT_AUDIO_DEVICE_REMOVED && !event->adevice.recording) {
-        markLost(*static_cast<SoundJob*>(data));
+        SoundJob& job = *static_cast<SoundJob*>(data);
+        SDL_LockMutex(job.streamLock);
+        if (job.removedCount < kRemovalsKept) {
+            job.removed[job.removedCount++] = event->adevice.which;
+        } else {
+            job.removedOverflow = true;
+        }
+        SDL_UnlockMutex(job.streamLock);
     }
     return true;
+}
+
+// Our stream's device is a logical one on the default device, and SDL names
+// it in a removal only when it sat on some other device. Mostly SDL names
+// the physical device under it, which it keeps past its removal for the
+// stream that is still on it (or for being the default), while any other
+// device it lets go at once: a removed device that SDL still knows, by the
+// name of ours, is ours.
+bool isOurDevice(SDL_AudioDeviceID removed, SDL_AudioDeviceID ours) {
+    if (removed == ours) {
+        return true;
+    }
+    const char* removedName = SDL_GetAudioDeviceName(removed);
+    const char* ourName = SDL_GetAudioDeviceName(ours);
+    return removedName != nullptr && ourName != nullptr && SDL_strcmp(removedName, ourName) == 0;
+}
+
+bool ourDeviceRemoved(SoundJob& job) {
+    SDL_AudioDeviceID removed[kRemovalsKept];
+    SDL_LockMutex(job.streamLock);
+    const int count = job.removedCount;
+    const bool overflow = job.removedOverflow;
+    SDL_memcpy(removed, job.removed, sizeof(removed));
+    job.removedCount = 0;
+    job.removedOverflow = false;
+    SDL_UnlockMutex(job.streamLock);
+    if (overflow) {
+        return true;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (isOurDevice(removed[i], job.device)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool cueLeftUnplayed(SoundJob& job) {
+    SDL_LockMutex(job.streamLock);
+    const bool unplayed = job.stream != nullptr && job.lastCueBytes > 0 &&
+                          SDL_GetTicks() - job.unplayedSince >= kStalledDeviceMs &&
+                          SDL_GetAudioStreamQueued(job.stream) == job.lastCueBytes;
+    SDL_UnlockMutex(job.streamLock);
+    return unplayed;
 }
 
 void publishStream(SoundJob& job, SDL_AudioStream* stream) {
@@ -116,35 +198,47 @@ void publishStream(SoundJob& job, SDL_AudioStream* stream) {
     SDL_UnlockMutex(job.streamLock);
 }
 
-bool onSoundServer() {
-    const char* driver = SDL_GetCurrentAudioDriver();
+bool needsServer(const std::string& driver) {
     for (const char* server : kSoundServerDrivers) {
-        if (driver != nullptr && SDL_strcmp(driver, server) == 0) {
+        if (driver == server) {
             return true;
         }
     }
     return false;
 }
 
+// SDL's audio on the one driver given, or on SDL's own choice when none is.
+// A driver the player named (SDL_AUDIO_DRIVER) is the player's choice, and
+// stands. The hint is SDL's only way to name one.
+bool startAudio(const std::string& driver) {
+    const char* named = SDL_GetHint(SDL_HINT_AUDIO_DRIVER);
+    if (driver.empty() || (named != nullptr && *named != '\0')) {
+        return SDL_InitSubSystem(SDL_INIT_AUDIO);
+    }
+    SDL_SetHintWithPriority(SDL_HINT_AUDIO_DRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
+    const bool started = SDL_InitSubSystem(SDL_INIT_AUDIO);
+    SDL_ResetHint(SDL_HINT_AUDIO_DRIVER);
+    return started;
+}
+
 // Apart from video, so that a machine without sound still gets a game. A
 // server that was reached but gave no device may have died in the middle
-// (or still be on its way up): lost, and tried again. Any other device that
-// does not open (ALSA without a card, say) stays so, and its complaints are
-// heard once.
-bool openDevice(SoundJob& job) {
-    SDL_SetAtomicInt(&job.lost, 0);
-    if (!SDL_InitSubSystem(SDL_INIT_AUDIO)) {
+// (or still be on its way up): tried again. Any other device that does not
+// open (ALSA without a card, say) stays so, and its complaints are heard
+// once.
+bool openDevice(SoundJob& job, const std::string& driver) {
+    if (!startAudio(driver)) {
         return false;
     }
+    const char* current = SDL_GetCurrentAudioDriver();
+    job.driver = current != nullptr ? current : "";
     SDL_AudioStream* stream = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK,
                                                         &kPlaybackSpec, nullptr, nullptr);
     if (stream == nullptr) {
-        if (onSoundServer()) {
-            markLost(job);
-        }
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
+    job.device = SDL_GetAudioStreamDevice(stream);
     SDL_AddEventWatch(noticeRemovedDevice, &job);
     SDL_ResumeAudioStreamDevice(stream);
     publishStream(job, stream);
@@ -160,47 +254,59 @@ void closeDevice(SoundJob& job) {
         return;
     }
     publishStream(job, nullptr);
+    // Once it returns, the watch runs no more.
     SDL_RemoveEventWatch(noticeRemovedDevice, &job);
+    job.removedCount = 0;
+    job.removedOverflow = false;
     SDL_DestroyAudioStream(stream);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    job.device = 0;
 }
 
-bool closing(SoundJob& job) {
-    return SDL_GetAtomicInt(&job.closing) != 0;
-}
-
-// After a loss: the old device let go, then a try every kReopenIntervalMs
-// until one opens or shutdown comes.
-void reopenDevice(SoundJob& job) {
-    closeDevice(job);
-    while (!closing(job)) {
-        // Only shutdown cuts the pause short; a late word of the old
-        // device's loss does not.
-        const Uint64 next = SDL_GetTicks() + kReopenIntervalMs;
-        for (Uint64 now = SDL_GetTicks(); now < next && !closing(job); now = SDL_GetTicks()) {
-            SDL_WaitSemaphoreTimeout(job.wake, static_cast<Sint32>(next - now));
-        }
-        if (!closing(job) && openDevice(job)) {
-            return;
-        }
+// Only shutdown cuts the pause short; a late word of the old device's loss
+// does not.
+void pauseBeforeATry(SoundJob& job, Uint32 pauseMs) {
+    const Uint64 next = SDL_GetTicks() + pauseMs;
+    for (Uint64 now = SDL_GetTicks(); now < next && !closing(job); now = SDL_GetTicks()) {
+        SDL_WaitSemaphoreTimeout(job.wake, static_cast<Sint32>(next - now));
     }
 }
 
 void startDevice(SoundJob& job) {
     job.cues.push_back({kBounceFile, decodeCue(kBounceFile)});
     job.cues.push_back({kHitFile, decodeCue(kHitFile)});
-    openDevice(job);
+    if (!openDevice(job, "") && needsServer(job.driver)) {
+        job.retryDriver = job.driver;
+    }
     SDL_SetAtomicInt(&job.firstOpeningDone, 1);
 }
 
 int SDLCALL runSoundThread(void* data) {
     SoundJob& job = *static_cast<SoundJob*>(data);
     startDevice(job);
-    // A machine with no device at all is not asked again.
-    while ((job.stream != nullptr || SDL_GetAtomicInt(&job.lost) != 0) && !closing(job)) {
-        SDL_WaitSemaphore(job.wake);
-        if (!closing(job) && SDL_GetAtomicInt(&job.lost) != 0) {
-            reopenDevice(job);
+    Uint32 pauseMs = kFirstReopenPauseMs;
+    while (!closing(job)) {
+        if (job.stream != nullptr) {
+            SDL_WaitSemaphoreTimeout(job.wake, kLookMs);
+            if (!closing(job) && (ourDeviceRemoved(job) || cueLeftUnplayed(job))) {
+                job.retryDriver = job.driver;
+                closeDevice(job);
+                pauseMs = kFirstReopenPauseMs;
+            }
+            continue;
+        }
+        // A machine with no device at all is not asked again, nor a driver
+        // that needs no server more than once.
+        if (job.retryDriver.empty()) {
+            break;
+        }
+        const std::string driver = job.retryDriver;
+        if (!needsServer(driver)) {
+            job.retryDriver.clear();
+        }
+        pauseBeforeATry(job, pauseMs);
+        if (!closing(job) && !openDevice(job, driver)) {
+            pauseMs = SDL_min(pauseMs * 2, kLongestReopenPauseMs);
         }
     }
     closeDevice(job);
@@ -287,17 +393,18 @@ void playCue(CueName name) {
     }
     SDL_LockMutex(job->streamLock);
     if (job->stream != nullptr) {
-        const Uint64 now = SDL_GetTicks();
-        if (job->lastCueBytes > 0 && now - job->lastCueTicks >= kStalledDeviceMs &&
-            SDL_GetAudioStreamQueued(job->stream) == job->lastCueBytes) {
-            markLost(*job);
+        // Nothing taken of the cue before: the device's wait goes on from
+        // then, a new cue does not start it again.
+        const bool untouched =
+            job->lastCueBytes > 0 && SDL_GetAudioStreamQueued(job->stream) == job->lastCueBytes;
+        if (!untouched) {
+            job->unplayedSince = SDL_GetTicks();
         }
         SDL_ClearAudioStream(job->stream);
         job->lastCueBytes = 0;
         for (const DecodedCue& cue : job->cues) {
             if (cue.name == name && !cue.samples.empty()) {
                 job->lastCueBytes = static_cast<int>(cue.samples.size());
-                job->lastCueTicks = now;
                 SDL_PutAudioStreamData(job->stream, cue.samples.data(), job->lastCueBytes);
                 break;
             }
@@ -315,5 +422,6 @@ void stopSounds() {
     if (job->stream != nullptr) {
         SDL_ClearAudioStream(job->stream);
     }
+    job->lastCueBytes = 0;
     SDL_UnlockMutex(job->streamLock);
 }

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -293,12 +294,51 @@ void pumpEventsFor(std::chrono::milliseconds time) {
     pumpEventsUntil([] { return false; }, time);
 }
 
+// True once a thread of this process sleeps in a write to a pipe: the disk
+// device's, into a FIFO nobody reads, with its last buffer taken.
+bool aThreadWaitsInAPipeWrite() {
+    std::error_code ec;
+    for (auto it = fs::directory_iterator("/proc/self/task", ec);
+         !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        if (readBytes(it->path() / "wchan").find("pipe_write") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool aThreadIsNamed(const std::string& name) {
+    std::error_code ec;
+    for (auto it = fs::directory_iterator("/proc/self/task", ec);
+         !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        if (readBytes(it->path() / "comm") == name + "\n") {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The device's thread may finish the write that filled the pipe and take
+// one more buffer; then it waits for good. A busy machine may keep it from
+// getting there for a while: waited for where the kernel tells.
+void letTheDeviceThreadBlock() {
+    pumpEventsUntil(aThreadWaitsInAPipeWrite, std::chrono::milliseconds(2000));
+    pumpEventsFor(std::chrono::milliseconds(100));
+}
+
 class SdlSoundTest : public testing::Test {
    protected:
     static void SetUpTestSuite() {
         bounce_ = cueSamples("bounce.wav");
         hit_ = cueSamples("Hit_01.wav");
+        // In the game the video holds SDL's events for the whole run; here
+        // the suite does, so that the sound thread's starts and stops of
+        // SDL's audio (which takes the events along) never start or stop
+        // them under the test's own pumping, as they never do in the game.
+        ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_EVENTS));
     }
+
+    static void TearDownTestSuite() { SDL_QuitSubSystem(SDL_INIT_EVENTS); }
 
     void SetUp() override {
         std::error_code ec;
@@ -668,8 +708,7 @@ TEST_F(SdlSoundTest, ACloseThatHangsIsLeftWithinTheShutdownBound) {
     // thread is left in write(), and closing the device waits for it.
     listener.setReading(false);
     ASSERT_TRUE(pumpEventsUntil([&] { return listener.pipeFull(); }, kPlayTimeout));
-    // Its next write, a few milliseconds on, then waits for good.
-    pumpEventsFor(std::chrono::milliseconds(100));
+    letTheDeviceThreadBlock();
     playCue(kHitFile);
     std::atomic<bool> returned{false};
     bool letsSdlQuit = true;
@@ -683,8 +722,10 @@ TEST_F(SdlSoundTest, ACloseThatHangsIsLeftWithinTheShutdownBound) {
     closer.join();
     EXPECT_TRUE(inTime) << "the close waited for the device";
     EXPECT_FALSE(letsSdlQuit) << "SDL may not be shut down under a device that is still closing";
-    // The close goes on by itself and ends once the device's thread is free.
-    EXPECT_TRUE(pumpEventsUntil([] { return !SDL_WasInit(SDL_INIT_AUDIO); }, kPlayTimeout));
+    // The close goes on by itself and ends once the device's thread is free:
+    // the sound thread's end tells, where asking SDL would read its counts
+    // while that thread still changes them.
+    EXPECT_TRUE(pumpEventsUntil([] { return !aThreadIsNamed("quarmel-sound"); }, kPlayTimeout));
 }
 
 TEST_F(SdlSoundTest, ALostDeviceIsOpenedAgainAndTheNextCueHeard) {
@@ -700,8 +741,6 @@ TEST_F(SdlSoundTest, ALostDeviceIsOpenedAgainAndTheNextCueHeard) {
         {"the far end goes away, and SDL reports the device removed", Loss::FarEndGone},
         {"the far end stops taking sound, and a cue finds it out", Loss::FarEndStalled},
     };
-    // In the game the video holds SDL's events; here the test does.
-    ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_EVENTS));
     // A write into a FIFO without a reader must fail, not end the test.
     struct sigaction ignore {};
     struct sigaction previous {};
@@ -735,9 +774,7 @@ TEST_F(SdlSoundTest, ALostDeviceIsOpenedAgainAndTheNextCueHeard) {
         } else {
             listener->setReading(false);
             ASSERT_TRUE(pumpEventsUntil([&] { return listener->pipeFull(); }, kPlayTimeout));
-            // The device's thread may finish the write that filled the pipe
-            // and take one more buffer; then it waits for good.
-            pumpEventsFor(std::chrono::milliseconds(100));
+            letTheDeviceThreadBlock();
             playCue(kBounceFile);
             // Longer than a working device leaves a cue queued whole.
             pumpEventsFor(std::chrono::milliseconds(1200));
@@ -761,6 +798,69 @@ TEST_F(SdlSoundTest, ALostDeviceIsOpenedAgainAndTheNextCueHeard) {
         EXPECT_TRUE(closeLetsSdlQuitInItsOwnTime());
     }
     sigaction(SIGPIPE, &previous, nullptr);
+}
+
+// The sound thread starts and stops SDL's audio while the game's thread
+// pumps SDL's events, which read the audio state. SDL 3.2.10 reads it there
+// unguarded: within a few thousand starts beside a busy pump it corrupts the
+// heap ("unaligned tcache chunk", "unaligned fastbin chunk") or leaves one
+// side waiting for ever on a lock that was torn down under it. Ours must do
+// neither, and the pump must still see the devices' events.
+TEST(SdlAudioBesideTheEventPump, StartsAndStopsOnAnotherThreadLeaveThePumpWhole) {
+    constexpr int kStarts = 5000;
+    // Some 20 ms here; a hang never ends, and a busy machine is far inside.
+    constexpr auto kBound = std::chrono::seconds(30);
+    SDL_SetHint(SDL_HINT_AUDIO_DRIVER, "dummy");
+    ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_EVENTS));
+    std::atomic<int> started{0};
+    std::atomic<int> failed{0};
+    std::atomic<bool> finished{false};
+    // A hang would keep the test from ever reporting it.
+    std::thread watchdog([&] {
+        const auto deadline = std::chrono::steady_clock::now() + kBound;
+        while (!finished && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!finished) {
+            std::fprintf(stderr, "hung after %d starts of SDL's audio\n", started.load());
+            std::_Exit(1);
+        }
+    });
+    std::thread starter([&] {
+        for (int i = 0; i < kStarts; ++i) {
+            if (!SDL_InitSubSystem(SDL_INIT_AUDIO)) {
+                ++failed;
+            }
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            ++started;
+        }
+    });
+    long pumps = 0;
+    while (started < kStarts) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+        }
+        ++pumps;
+    }
+    starter.join();
+    finished = true;
+    watchdog.join();
+    std::printf("%d starts beside %ld pumps\n", kStarts, pumps);
+    EXPECT_EQ(failed, 0);
+    // Audio that stays up: its device's arrival still reaches the pump.
+    ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_AUDIO));
+    bool added = false;
+    EXPECT_TRUE(pumpEventsUntil(
+        [&] {
+            SDL_Event event;
+            while (SDL_PollEvent(&event)) {
+                added = added || event.type == SDL_EVENT_AUDIO_DEVICE_ADDED;
+            }
+            return added;
+        },
+        std::chrono::milliseconds(5000)))
+        << "the pump never took the audio's events";
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 

@@ -4,14 +4,21 @@
 // PipeWire itself. A preloaded probe (frame_gaps.c) times every buffer swap.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -356,6 +363,232 @@ TEST_P(OpeningFaultTest, AServerLostWhileTheGameOpensIsHeardAgain) {
 std::string serverName(const testing::TestParamInfo<Server>& info) {
     return info.param.name;
 }
+
+// B every 0.6 s, as a busy game's cues come (from 7 balls on, no gap between
+// two reaches a second), through a restart of native PipeWire, whose lost
+// stream only its cues left unplayed tell.
+class CuesThroughARestartTest : public SoundServerFaultTest {};
+
+TEST_P(CuesThroughARestartTest, ARestartUnderCuesEveryFewTenthsIsHeardAgain) {
+    constexpr auto kCuePace = 600ms;
+    ASSERT_NO_FATAL_FAILURE(startGame("game"));
+    std::jthread presser([&](std::stop_token stop) {
+        for (auto next = Clock::now(); !stop.stop_requested(); next += kCuePace) {
+            std::this_thread::sleep_until(next);
+            pressKeys(xServer_, window_, "b");
+        }
+    });
+    std::this_thread::sleep_for(2s);  // the pace, on a device that plays it
+    killSoundServer(sound_);
+    ASSERT_NO_FATAL_FAILURE(startServerAgain("recording.raw"));
+    // In the game's and the server's own time: a busy machine may keep
+    // either from running.
+    const bool reopened = waitUntilInOwnTime([&] { return gameStreamOnServer(); }, kReopenTimeout,
+                                             game_.pid, serverPids());
+    presser.request_stop();
+    presser.join();
+    ASSERT_TRUE(reopened) << "cues every 0.6 s never found the server gone; stderr: "
+                          << readFile(game_.stderrPath);
+    expectAWholeBounce("a restart under cues every 0.6 s");
+    expectAQuickQuit();
+    expectNoStall();
+}
+
+// Where a sound server's socket was: accepts each connection and hangs up at
+// once, as no server answers; the game's tries at a device, counted.
+class DeadServerSocket {
+   public:
+    explicit DeadServerSocket(const std::string& path) {
+        std::error_code error;
+        std::filesystem::remove(path, error);  // the killed server's
+        fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, sizeof(address.sun_path) - 1);
+        EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0) << path;
+        EXPECT_EQ(listen(fd_, 16), 0);
+        thread_ = std::jthread([this](std::stop_token stop) {
+            while (!stop.stop_requested()) {
+                pollfd ready{fd_, POLLIN, 0};
+                if (poll(&ready, 1, 20) > 0) {
+                    const int client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+                    if (client >= 0) {
+                        close(client);
+                        const std::lock_guard<std::mutex> lock(mutex_);
+                        tries_.push_back(Clock::now());
+                    }
+                }
+            }
+        });
+    }
+    ~DeadServerSocket() {
+        thread_.request_stop();
+        thread_.join();
+        close(fd_);
+    }
+    std::vector<Clock::time_point> tries() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return tries_;
+    }
+
+   private:
+    int fd_ = -1;
+    std::mutex mutex_;
+    std::vector<Clock::time_point> tries_;
+    std::jthread thread_;
+};
+
+long rssKbOf(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}
+
+std::size_t linesIn(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// PulseAudio killed and left down under a game on SDL's own choice of
+// driver, which after PulseAudio is ALSA: here without a card, and loud
+// about it. The tries go on, ever further apart, each on the server's
+// driver alone, and none may cost memory for good, write a line or hold up
+// a frame.
+class ServerGoneForGoodTest : public SoundServerFaultTest {};
+
+TEST_P(ServerGoneForGoodTest, TriesComeEverFurtherApartAndCostNothing) {
+    // Tries after 1, 3, 7 and 15 s, doubling the pause; one a second would
+    // make 17 in this time.
+    constexpr auto kGoneFor = 17s;
+    constexpr std::size_t kFewestTries = 3;
+    constexpr std::size_t kMostTries = 6;
+    // What a try may leave behind, in resident memory: a loaded library's
+    // worth (SDL's ALSA and PulseAudio each leave over 100 kB) is more.
+    constexpr long kRssPerTryKb = 48;
+    ASSERT_NO_FATAL_FAILURE(startGame("game"));
+    pressKeys(xServer_, window_, "b");
+    std::this_thread::sleep_for(300ms);
+    const std::size_t linesBefore = linesIn(readFile(game_.stderrPath));
+    killSoundServer(sound_);
+    DeadServerSocket dead(serverDir_ + "/run/pulse/native");
+    const auto gone = Clock::now();
+    // Resident memory once the first try is over, and at each later one.
+    std::vector<std::pair<std::size_t, long>> rssAtTries;
+    while (Clock::now() - gone < kGoneFor) {
+        std::this_thread::sleep_for(100ms);
+        const std::size_t tries = dead.tries().size();
+        if (tries > 0 && (rssAtTries.empty() || rssAtTries.back().first < tries)) {
+            std::this_thread::sleep_for(300ms);  // the try over
+            rssAtTries.emplace_back(tries, rssKbOf(game_.pid));
+        }
+    }
+    const std::vector<Clock::time_point> tries = dead.tries();
+    std::ostringstream times;
+    for (const Clock::time_point& at : tries) {
+        times << " " << std::chrono::duration_cast<std::chrono::milliseconds>(at - gone).count();
+    }
+    const std::string stderrText = readFile(game_.stderrPath);
+    const std::size_t linesAfter = linesIn(stderrText) - linesBefore;
+    std::printf("%zu tries in %lld s, at (ms):%s\n", tries.size(),
+                static_cast<long long>(kGoneFor.count()), times.str().c_str());
+    std::printf("%zu lines on stderr since the server went\n", linesAfter);
+    for (const auto& [atTry, rssKb] : rssAtTries) {
+        std::printf("  after try %zu: VmRSS %ld kB\n", atTry, rssKb);
+    }
+    EXPECT_GE(tries.size(), kFewestTries) << "the game gave up on its server";
+    EXPECT_LE(tries.size(), kMostTries) << "tried too often";
+    // Each pause at least as long as the one before, but for a busy machine.
+    for (std::size_t i = 2; i < tries.size(); ++i) {
+        EXPECT_GE(tries[i] - tries[i - 1], tries[i - 1] - tries[i - 2] - 500ms)
+            << "try " << i + 1 << " came sooner after the one before than that one did";
+    }
+    EXPECT_EQ(linesAfter, 0u) << stderrText;
+    ASSERT_GE(rssAtTries.size(), 2u);
+    const auto& [firstTry, firstRss] = rssAtTries.front();
+    const auto& [lastTry, lastRss] = rssAtTries.back();
+    const long perTryKb = (lastRss - firstRss) / static_cast<long>(lastTry - firstTry);
+    std::printf("VmRSS %+ld kB a try over tries %zu to %zu\n", perTryKb, firstTry, lastTry);
+    EXPECT_LE(perTryKb, kRssPerTryKb);
+    expectAQuickQuit();
+    expectNoStall();
+}
+
+// An unplugged headset, as a test can make one: a second null sink added and
+// taken away again, which SDL tells as a device removed. The game's own
+// device plays on, the next cue at once.
+class UnrelatedDeviceTest : public SoundServerFaultTest {
+   protected:
+    std::string gameStreams() const {
+        return runClientCommand(sound_, "pactl list short sink-inputs 2>/dev/null | cut -f 1");
+    }
+    std::string defaultSink() const {
+        const std::string info = runClientCommand(sound_, "pactl info 2>/dev/null");
+        const std::size_t at = info.find("Default Sink: ");
+        return at == std::string::npos ? "" : info.substr(at, info.find('\n', at) - at);
+    }
+
+    // R and B once: the bounce heard, if not whole (a busy machine drops
+    // parts of one), then at least mostly; a game that let its device go
+    // plays nothing.
+    void expectABounceAtOnce(const std::string& label) {
+        const std::vector<CueFile> cues = ourCues();
+        const std::size_t mark = recordedUpToNow(recording_);
+        pressKeys(xServer_, window_, "r b");
+        std::this_thread::sleep_for(400ms);
+        waitForQuiet(recording_, 200ms);
+        const std::vector<HeardCue> heard = joinDropouts(
+            heardCues(recordedSoFar(recording_), cues, mark), kMaxDropout,
+            [&](std::size_t from, std::size_t to) { return waitedBetween(recording_, from, to); });
+        const std::string report = describe(heard, cues);
+        std::printf("%s, %s:\n%s", GetParam().name, label.c_str(), report.c_str());
+        EXPECT_TRUE(std::any_of(heard.begin(), heard.end(),
+                                [&](const HeardCue& h) {
+                                    return h.cue == kBounce &&
+                                           h.to - h.from >= cues[kBounce].samples.size() / 2;
+                                }))
+            << label << ": the bounce right after was not heard\n"
+            << report;
+    }
+};
+
+TEST_P(UnrelatedDeviceTest, AnotherSinkComingAndGoingLeavesTheGamesDeviceAlone) {
+    constexpr int kCycles = 3;
+    // SDL hears of a sink within milliseconds; a game that takes the
+    // removal for its own has let its device go by then.
+    constexpr auto kHeard = 300ms;
+    ASSERT_NO_FATAL_FAILURE(startGame("game"));
+    recording_ = startRecording(sound_, dir_ + "/recording.raw");
+    watchPlayer(recording_, game_.pid);
+    const std::string streams = gameStreams();
+    const std::string sink = defaultSink();
+    for (int cycle = 1; cycle <= kCycles; ++cycle) {
+        SCOPED_TRACE("cycle " + std::to_string(cycle));
+        std::string module =
+            runClientCommand(sound_, "pactl load-module module-null-sink sink_name=other 2>&1");
+        module.erase(module.find_last_not_of(" \n") + 1);
+        ASSERT_FALSE(module.empty());
+        std::this_thread::sleep_for(kHeard);
+        ASSERT_EQ(defaultSink(), sink) << "the new sink became the default";
+        runClientCommand(sound_, "pactl unload-module " + module);
+        std::this_thread::sleep_for(kHeard);
+        expectABounceAtOnce("sink " + module + " gone");
+        EXPECT_EQ(gameStreams(), streams) << "the game opened its device again";
+    }
+    expectAQuickQuit();
+    expectNoStall();
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, CuesThroughARestartTest, testing::Values(kServers[2]),
+                         serverName);
+// No driver named: SDL's own choice, as a player's game makes it.
+constexpr Server kUnforcedPulseAudio{"pulseaudioUnforced", ServerKind::pulseaudio, ""};
+INSTANTIATE_TEST_SUITE_P(Servers, ServerGoneForGoodTest, testing::Values(kUnforcedPulseAudio),
+                         serverName);
+INSTANTIATE_TEST_SUITE_P(Servers, UnrelatedDeviceTest, testing::ValuesIn(kServers), serverName);
+
 
 INSTANTIATE_TEST_SUITE_P(Servers, SoundServerFaultTest, testing::ValuesIn(kServers), serverName);
 INSTANTIATE_TEST_SUITE_P(Servers, OpeningFaultTest, testing::Values(kServers[0], kServers[2]),
