@@ -144,7 +144,10 @@ sdl3_suite=$(lock_field suite)
 sdl3_version=$(lock_field version)
 [ -n "$sdl3_package" ] && [ -n "$sdl3_suite" ] && [ -n "$sdl3_version" ] ||
     { say "$sdl3_lock lacks its package, suite or version line"; exit 1; }
-source_key=$( (grep -v '^#' "$sdl3_lock"; cat "$patches"/*) | sha256sum | cut -c 1-8)
+# A patch's DEP-3 fields that say who wrote it and where it stands, not what
+# it changes, build no other SDL3.
+source_key=$( (grep -v '^#' "$sdl3_lock"; cat "$patches"/* | grep -v -E '^(Author|Forwarded|Last-Update):') |
+    sha256sum | cut -c 1-8)
 
 # The cache key of a flavour: the source, its options and flags, without the
 # checkout's own path.

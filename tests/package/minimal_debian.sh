@@ -1,27 +1,33 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# The package in a minimal Debian 12 (debootstrap --variant=minbase), as a
-# user without recommended packages gets it. The tree is made once, from the
-# mirror of this machine's apt sources, into the project's cache, and the
-# package's Depends once into a layer over it; each run works on an overlay
-# of the two, so the cached tree stays as it was made.
-#   minimal_debian.sh setup <deb> <state folder>    install, ready to run
-#   minimal_debian.sh purge <deb> <state folder>    purge, and check nothing is left
-#   minimal_debian.sh cleanup <deb> <state folder>  unmount (also after a failure)
-#   minimal_debian.sh piuparts <deb> <state folder> piuparts, from the same tree
+# The package in a minimal Debian (debootstrap --variant=minbase; 12,
+# bookworm, unless a suite is named), as a user without recommended packages
+# gets it. The tree is made once, from the mirror of this machine's apt
+# sources, into the project's cache, and the package's Depends once into a
+# layer over it; each run works on an overlay of the two, so the cached tree
+# stays as it was made.
+#   minimal_debian.sh setup <deb> <state folder> [suite]    install, ready to run
+#   minimal_debian.sh purge <deb> <state folder> [suite]    purge, and check nothing is left
+#   minimal_debian.sh cleanup <deb> <state folder> [suite]  unmount (also after a failure)
+#   minimal_debian.sh piuparts <deb> <state folder> [suite] piuparts, from the same tree
 set -eu
 step=$1
 deb=$2
 state=$3
+suite=${4:-bookworm}
 # Two runs at once share the cache: each entry is made aside and moved into
 # place under a lock of its own, and the kept downloads are used under one.
 . "$(dirname "$0")/../../scripts/lib/cache_entry.sh"
 cache=$quarmel_cache
-suite=bookworm
+case $suite in
+bookworm) release=12 ;;
+trixie) release=13 ;;
+*) echo "FAIL: no Debian release known for $suite" >&2; exit 1 ;;
+esac
 variant=minbase
-base="$cache/debian12-$variant-$(echo "$suite $variant 1" | sha256sum | cut -c 1-8)"
+base="$cache/debian$release-$variant-$(echo "$suite $variant 1" | sha256sum | cut -c 1-8)"
 # Downloaded packages are kept across runs, outside the tree.
-archives="$cache/debian12-archives"
+archives="$cache/debian$release-archives"
 root="$state/root"
 
 fail() {

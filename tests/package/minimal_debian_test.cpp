@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The game as the package installs it into a minimal Debian 12 without the
+// The game as the package installs it into a minimal Debian without the
 // recommended packages (minimal_debian.sh makes the tree): it starts under an
-// X server, shows its status line, plays the bounce cue and quits with 0;
-// it still starts where libXi is missing; and on Wayland, with the libraries
-// a player's desktop has and no development package, a lost compositor is a
-// failure said in one line.
+// X server, shows its status line, plays the bounce cue and quits with 0,
+// with the SDL3 its package names; it still starts where libXi is missing
+// (where the SDL3 is ours, which mends that); and on Wayland, with the
+// libraries a player's desktop has and no development package, a lost
+// compositor is a failure said in one line.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -93,6 +94,21 @@ class MinimalDebianTest : public XvfbTest {
 
     bool removedLibXi_ = false;
 };
+
+// The package's own copy (the .deb for Debian 12) or Debian's libsdl3-0 (the
+// source package's build), whichever kSdl3Package names: never the other.
+TEST_F(MinimalDebianTest, TheGameLoadsTheSdl3OfThePackageItsPackageNames) {
+    // "\tlibSDL3.so.0 => /path/libSDL3.so.0 (0x...)"
+    const std::string libraries = runCommand(kInTree + "ldd /usr/games/quarmel-dodge");
+    const size_t line = libraries.find("libSDL3.so.0 => /");
+    ASSERT_NE(line, std::string::npos) << libraries;
+    const size_t from = libraries.find("/", line);
+    const std::string path = libraries.substr(from, libraries.find(" (", from) - from);
+    std::string library = runCommand(kInTree + "realpath '" + path + "'");
+    library = library.substr(0, library.find('\n'));
+    const std::string owner = runCommand(kInTree + "dpkg-query -S '" + library + "'");
+    EXPECT_EQ(owner.substr(0, owner.find(':')), kSdl3Package) << library << ": " << owner;
+}
 
 TEST_F(MinimalDebianTest, WithItsDependsTheGameShowsItsStatusPlaysTheBounceCueAndQuits) {
     ASSERT_NO_FATAL_FAILURE(startInTree("depends"));
