@@ -414,12 +414,18 @@ test('the page in a browser', async (t) => {
       if (fullscreen) {
         // Firefox keeps Escape for leaving full screen, and the game plays
         // on; Chromium's headless shell hands it to the game as well.
-        const after = await waitFor(async () => (await game.page.$eval('#message', (m) => m.checkVisibility())) ||
-          ((await fullscreenElement(game)) === null && (await game.status()) ? 'out' : null), 10000);
-        assert.ok(after, 'neither the game ended nor full screen');
-        if (after === 'out') {
-          assert.ok(await game.waitForStatus((s) => s.score > 0), 'the game stopped');
-          await game.press('Escape');
+        // Chromium's game leaves full screen a moment before it ends, so a
+        // game out of full screen counts as playing on only once its score
+        // has gone on rising since.
+        const ended = async () => game.page.$eval('#message', (m) => m.checkVisibility());
+        const out = await waitFor(async () => (await ended()) ||
+          ((await fullscreenElement(game)) === null ? await game.status() : null), 10000);
+        assert.ok(out, 'neither the game ended nor full screen');
+        if (out !== true) {
+          const after = await waitFor(async () => (await ended()) ||
+            ((await game.status())?.score > out.score ? 'playing' : null), kKeyTimeout);
+          assert.ok(after, 'the game neither ended nor played on');
+          if (after === 'playing') await game.press('Escape');
         }
       }
       assert.match(await messageShown(game), /ended.*[Rr]eload/);
