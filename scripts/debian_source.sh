@@ -141,7 +141,13 @@ build_result() { # folder
         cd src
         DEB_BUILD_OPTIONS="parallel=$2" dpkg-buildpackage -us -uc -b
     ' sh "$dsc" "$jobs" >"$work/build.log" 2>&1 ||
-        { tail -n 60 "$work/build.log" >&2; fail "dpkg-buildpackage"; }
+        {
+            # A failed unit test's own output, which the summary at the end
+            # leaves out, then the end.
+            sed -n '/\*\*\*Failed\|\*\*\*Timeout\|\*\*\*Exception/,+40p' "$work/build.log" | head -n 200 >&2
+            tail -n 60 "$work/build.log" >&2
+            fail "dpkg-buildpackage"
+        }
     took "dpkg-buildpackage"
     mv "$work"/build/*.deb "$work"/build/*.buildinfo "$work"/build/*.changes "$work/"
     rm -rf "$work/upper" "$work/build"
