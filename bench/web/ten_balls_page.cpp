@@ -7,8 +7,8 @@
 #include <SDL3/SDL.h>
 #include <SDL3/SDL_main.h>
 
+#include "../frame/thirty_balls.h"
 #include "core/game_state.h"
-#include "core/spawning.h"
 #include "frame_loop.h"
 
 namespace {
@@ -18,17 +18,9 @@ constexpr float kLongImmunity = 100.0f;
 constexpr float kImmunityTopUp = 1.0f;
 
 GameState tenBallGame() {
-    GameState state;
-    for (int i = 0; i < kBalls; ++i) {
-        Ball ball = spawnBall(state.rng, i, kWallLeft, kWallRight, kCeilingY);
-        const float span = kFloorY - kCeilingY - 2.0f * ball.radius;
-        ball.y = kCeilingY + ball.radius + span * (static_cast<float>(i) + 0.5f) / kBalls;
-        state.balls.push_back(ball);
-    }
-    state.spawnCount = kBalls;
+    GameState state = spreadBallGame(kBalls);
     // The next ball only after the run.
     state.spawnTimer = 1.0e6f;
-    state.muted = true;
     return state;
 }
 
