@@ -126,7 +126,19 @@ class RobustnessTest : public XvfbTest {
             first = score();
             return first > 0;
         })) << "the title stood still through the first second";
-        EXPECT_TRUE(waitForGame([&] { return score() > first; })) << "the title stopped";
+        EXPECT_TRUE(waitForGame([&] { return score() > first; })) << "the title stopped: " << title();
+    }
+
+    // R, and the new game's title: its score starts again below the last.
+    void newGame() {
+        const int before = score();
+        ASSERT_GT(before, 0) << title();
+        pressKeys(xServer_, window_, "r");
+        ASSERT_TRUE(waitForGame([&] {
+            const int now = score();
+            return now >= 0 && now < before;
+        })) << "R started no new game: " << title();
+        started_ = Clock::now();
     }
 
     // Up to a few seconds of the game's own time.
@@ -238,7 +250,9 @@ TEST_F(RobustnessTest, F11HeldAndHammeredWithoutAWindowManagerNeverStalls) {
     holdKey(xServer_, window_, "F11", false);
     runCommand("xdotool windowfocus " + window_ + " key --delay 10 --repeat 300 F11 2>/dev/null",
                xServer_.display);
-    started_ = Clock::now() - 1s;
+    // On a busy machine the taps take long enough for the figure, standing
+    // still, to lose its last life; a new game shows the loop runs on.
+    ASSERT_NO_FATAL_FAILURE(newGame());
     expectTitleAdvancing();
     expectQuickQuit();
     expectNoStall("F11 held for 4 s, then 300 taps");
@@ -273,6 +287,7 @@ TEST_F(RobustnessTest, AWindowGrownPastTheRenderersLimitIsTakenBack) {
     std::this_thread::sleep_for(1s);
     ASSERT_TRUE(childRunning(game_)) << "the game died: " << readFile(game_.stderrPath);
     runCommand("xdotool windowsize " + window_ + " 900 700 2>/dev/null", xServer_.display);
+    ASSERT_NO_FATAL_FAILURE(newGame());  // the slow frames may have outlasted its lives
     const int before = score();
     EXPECT_TRUE(waitForGame([&] { return score() > before; })) << "the game stopped";
     // A frame of the huge window is a third of a second of software drawing:
