@@ -92,7 +92,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    Streams::kFiles},
         OptionCase{"unknown", "--fly", 2, {}, {"'--fly'", "Usage: quarmel-dodge"}, Streams::kFiles},
-        OptionCase{"tooMany", "--version --help", 2, {}, {"Usage: quarmel-dodge"}, Streams::kFiles},
+        OptionCase{"tooMany",
+                   "--version --help",
+                   2,
+                   {},
+                   {"'--help'", "Usage: quarmel-dodge"},
+                   Streams::kFiles},
         // The refusal names the option that is wrong, not the one before it.
         OptionCase{"helpThenUnknown",
                    "--help --fly",
