@@ -32,9 +32,23 @@ const std::string kAptInTree =
     kInTree + "env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive ";
 const std::string kApt = "apt-get -o DPkg::Options::=--force-unsafe-io -y -q ";
 
-// The kept downloads, bound into the tree, are shared with any other test
-// run on the machine: apt uses them under their lock, as minimal_debian.sh
-// does.
+// The tree's Debian release ("13"), by which the scripts name its kept
+// downloads.
+std::string treeRelease() {
+    const std::string about = readFile(kRoot + "/usr/lib/os-release");
+    const std::string key = "\nVERSION_ID=\"";
+    const std::size_t at = about.find(key);
+    const std::size_t end = at == std::string::npos ? at : about.find('"', at + key.size());
+    if (end == std::string::npos) {
+        ADD_FAILURE() << "no VERSION_ID in the tree's os-release:\n" << about;
+        return "unknown";
+    }
+    return about.substr(at + key.size(), end - at - key.size());
+}
+
+// The kept downloads of the tree's release, bound into it, are shared with
+// any other test run on the machine and with the other trees of that
+// release: apt uses them under their lock, as minimal_debian.sh does.
 std::string underArchivesLock(const std::string& command) {
     // Where the scripts keep the cache: QUARMEL_CACHE, or the user's cache.
     const auto set = [](const char* name) {
@@ -46,7 +60,7 @@ std::string underArchivesLock(const std::string& command) {
         const std::string xdg = set("XDG_CACHE_HOME");
         dir = (xdg.empty() ? set("HOME") + "/.cache" : xdg) + "/quarmel-dodge";
     }
-    return "flock '" + dir + "/debian12-archives.lock' " + command;
+    return "flock '" + dir + "/debian" + treeRelease() + "-archives.lock' " + command;
 }
 
 // What the game needs on a Wayland desktop, from its Recommends: the
