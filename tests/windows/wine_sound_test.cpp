@@ -186,7 +186,9 @@ std::vector<std::int16_t> longHitSamples() {
 // M and R stop the playing cue, as on the other platforms: the long hit is
 // cut off where the key comes and silence follows. R empties the arena
 // first, so that no ball bounces in the second that follows; a case that
-// a slow machine stretched past that is tried again.
+// a slow machine stretched past that is tried again. The ball that the R
+// under test brings may bounce off a wall at once: its cue is the new
+// game's.
 TEST_F(WineHeardTest, MAndRCutOffAPlayingCue) {
     std::vector<CueFile> cues = ourCues();
     cues[kHit].samples = longHitSamples();
@@ -235,7 +237,10 @@ TEST_F(WineHeardTest, MAndRCutOffAPlayingCue) {
             EXPECT_GT(lostAtEnd(*hit, cues), kRate * 2) << key << " did not cut the hit off\n"
                                                         << report;
             EXPECT_LE(hit->end + kRate / 4, end) << key << ": the hit still played\n" << report;
-            EXPECT_EQ(hit + 1, heard.end()) << key << ": sound after the cut\n" << report;
+            const auto after = std::find_if(hit + 1, heard.end(), [&](const HeardCue& h) {
+                return key != "r" || h.cue != kBounce || h.at < keyAt;
+            });
+            EXPECT_EQ(after, heard.end()) << key << ": sound after the cut\n" << report;
         }
         EXPECT_TRUE(tried) << "the hit was never heard before " << key;
     }
