@@ -35,6 +35,7 @@ constexpr std::size_t kMaxDropout = 1024;
 // score shows play in tenths of a second.
 constexpr int kNearlyASecond = 9;
 constexpr int kStartLives = 3;
+constexpr int kAttempts = 3;
 // A hit that a key is to cut off lasts a second and a half, five times our
 // own: however late a busy machine types the key, it finds the hit playing.
 constexpr std::size_t kLongHitFrames = kRate * 3 / 2;
@@ -126,6 +127,58 @@ class HeardThroughAServerTest : public XvfbTest, public testing::WithParamInterf
         stopSoundServer(sound_);
     }
 
+    // R and the case's keys, and how far the recording holds the case: a
+    // busy machine may keep the listening on past what a case hears: the
+    // new ball's first bounce (after nearly a second of the new game, by the
+    // title's score) for the keys' cases, its first hit (a life lost) for the
+    // ball's; while muted not even that bounce is heard. Heard is what was
+    // played before the title first showed it, whether or not a busy
+    // recorder had written it yet; closedEarly says the title did so before
+    // the listening was over.
+    std::size_t listenToTheCase(const CueCase& c, bool* closedEarly) {
+        pressKeys(xServer_, window_, "r");
+        const auto caseHolds = [&](const Status& now) {
+            return c.keyGroups.empty() ? now.lives == kStartLives
+                                       : now.score < kNearlyASecond ||
+                                             now.rest.find(kMutedFlag) != std::string::npos;
+        };
+        std::size_t holdsUpTo = 0;
+        std::atomic<std::size_t> until = SIZE_MAX;
+        bool restarted = false;
+        const auto look = [&] {
+            const std::size_t recorded = framePlayingNow(recording_);
+            const std::optional<Status> now = parseStatus(title());
+            restarted = restarted || (now && now->score < kNearlyASecond);
+            if (!restarted || !now || caseHolds(*now)) {
+                holdsUpTo = recorded;
+            } else {
+                until = holdsUpTo;
+            }
+        };
+        std::jthread titleWatch([&](std::stop_token stop) {
+            while (!stop.stop_requested() && until == SIZE_MAX) {
+                look();
+                std::this_thread::sleep_for(20ms);
+            }
+        });
+        for (const std::string& keys : c.keyGroups) {
+            pressKeys(xServer_, window_, keys);
+            std::this_thread::sleep_for(c.longHit ? 300ms : 100ms);
+        }
+        std::this_thread::sleep_for(c.listen);
+        waitForQuiet(recording_, 200ms);
+        titleWatch.request_stop();
+        titleWatch.join();
+        *closedEarly = until != SIZE_MAX;
+        if (until == SIZE_MAX) {
+            look();
+        }
+        // What plays after the last look, on the way out, is no part of the
+        // case (such as the ball's first hit while the game waits for its
+        // Escape).
+        return until == SIZE_MAX ? holdsUpTo : until.load();
+    }
+
     std::string dir_;
     SoundServer sound_;
     Recording recording_;
@@ -162,64 +215,38 @@ TEST_P(HeardThroughAServerTest, RecordingHoldsTheCues) {
     const std::string clients = runClientCommand(sound_, "pactl list clients");
     EXPECT_NE(clients.find("application.name = \"" + kListedName + "\""), std::string::npos)
         << clients;
-    std::this_thread::sleep_for(300ms);
-    const std::size_t mark = recordedUpToNow(recording_);
-
-    pressKeys(xServer_, window_, "r");
-    // A busy machine may keep the listening on past what a case hears: the
-    // new ball's first bounce (after nearly a second of the new game, by the
-    // title's score) for the keys' cases, its first hit (a life lost) for the
-    // ball's; while muted not even that bounce is heard. Heard is what was
-    // played before the title first showed it, whether or not a busy
-    // recorder had written it yet.
-    const auto caseHolds = [&](const Status& now) {
-        return c.keyGroups.empty() ? now.lives == kStartLives
-                                   : now.score < kNearlyASecond ||
-                                         now.rest.find(kMutedFlag) != std::string::npos;
+    // What the recording holds of the case from mark up to upTo.
+    const auto hear = [&](const std::vector<std::int16_t>& recorded, std::size_t mark,
+                          std::size_t upTo) {
+        return joinDropouts(heardCues(recorded, cues, mark, std::min(upTo, recorded.size())),
+                            kMaxDropout, [&](std::size_t from, std::size_t to) {
+                                return waitedBetween(recording_, from, to);
+                            });
     };
-    std::size_t holdsUpTo = 0;
-    std::atomic<std::size_t> until = SIZE_MAX;
-    bool restarted = false;
-    const auto look = [&] {
-        const std::size_t recorded = framePlayingNow(recording_);
-        const std::optional<Status> now = parseStatus(title());
-        restarted = restarted || (now && now->score < kNearlyASecond);
-        if (!restarted || !now || caseHolds(*now)) {
-            holdsUpTo = recorded;
-        } else {
-            until = holdsUpTo;
+    std::size_t mark = 0;
+    std::size_t heardUpTo = 0;
+    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+        if (attempt > 1) {
+            pressKeys(xServer_, window_, "r");  // no ball of the last try bounces in the next
         }
-    };
-    std::jthread titleWatch([&](std::stop_token stop) {
-        while (!stop.stop_requested() && until == SIZE_MAX) {
-            look();
-            std::this_thread::sleep_for(20ms);
+        std::this_thread::sleep_for(300ms);
+        mark = recordedUpToNow(recording_);
+        bool closedEarly = false;
+        heardUpTo = listenToTheCase(c, &closedEarly);
+        // So busy a machine that the new game's first second ran out before
+        // the keys' cues were in has told nothing of the case: again.
+        if (!closedEarly || hear(recordedSoFar(recording_), mark, heardUpTo).size() >=
+                                c.heard.size()) {
+            break;
         }
-    });
-    for (const std::string& keys : c.keyGroups) {
-        pressKeys(xServer_, window_, keys);
-        std::this_thread::sleep_for(c.longHit ? 300ms : 100ms);
-    }
-    std::this_thread::sleep_for(c.listen);
-    waitForQuiet(recording_, 200ms);
-    titleWatch.request_stop();
-    titleWatch.join();
-    if (until == SIZE_MAX) {
-        look();
-    }
-    // What plays after the last look, on the way out, is no part of the case
-    // (such as the ball's first hit while the game waits for its Escape).
-    if (until == SIZE_MAX) {
-        until = holdsUpTo;
+        std::printf("attempt %d: the case's time ran out at sample %zu, before its cues\n",
+                    attempt, heardUpTo);
     }
     pressKeys(xServer_, window_, "Escape");
     EXPECT_EQ(waitForExit(game_, kExitTimeout), 0);
     const std::vector<std::int16_t> recorded = stopRecording(recording_);
-
-    const std::size_t heardUpTo = std::min(until.load(), recorded.size());
-    const std::vector<HeardCue> heard = joinDropouts(
-        heardCues(recorded, cues, mark, heardUpTo), kMaxDropout,
-        [&](std::size_t from, std::size_t to) { return waitedBetween(recording_, from, to); });
+    heardUpTo = std::min(heardUpTo, recorded.size());
+    const std::vector<HeardCue> heard = hear(recorded, mark, heardUpTo);
     const std::string report = describe(heard, cues);
     std::printf("%s, %s: from sample %zu of %zu:\n%s", server.name, c.name, mark, recorded.size(),
                 report.c_str());

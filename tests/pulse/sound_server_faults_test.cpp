@@ -213,9 +213,14 @@ class SoundServerFaultTest : public XvfbTest, public testing::WithParamInterface
 
     void expectAQuickQuit() {
         pressKeys(xServer_, window_, "Escape");
-        // In the game's own time: a busy machine may keep it waiting to run.
-        EXPECT_EQ(waitForExitInOwnTime(game_, kQuitTimeout, {xServer_.pid}).status, 0)
-            << readFile(game_.stderrPath);
+        // In the game's own time: a busy machine may keep it, or the running
+        // servers it says goodbye to, waiting to run.
+        std::vector<pid_t> servers = serverPids();
+        servers.push_back(xServer_.pid);
+        const TimedExit quit = waitForExitInOwnTime(game_, kQuitTimeout, servers);
+        EXPECT_EQ(quit.status, 0) << "after " << quit.own.count() << " us of its own, "
+                                  << quit.wall.count() << " us in all\n"
+                                  << readFile(game_.stderrPath);
     }
 
     // The probe's first two figures: frames, and the longest gap it counts
