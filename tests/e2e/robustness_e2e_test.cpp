@@ -126,7 +126,8 @@ class RobustnessTest : public XvfbTest {
             first = score();
             return first > 0;
         })) << "the title stood still through the first second";
-        EXPECT_TRUE(waitForGame([&] { return score() > first; })) << "the title stopped: " << title();
+        EXPECT_TRUE(waitForGame([&] { return score() > first; }))
+            << "the title stopped: " << title();
     }
 
     // R, and the new game's title: its score starts again below the last.
@@ -137,7 +138,8 @@ class RobustnessTest : public XvfbTest {
         ASSERT_TRUE(waitForGame([&] {
             const int now = score();
             return now >= 0 && now < before;
-        })) << "R started no new game: " << title();
+        })) << "R started no new game: "
+            << title();
         started_ = Clock::now();
     }
 

@@ -218,10 +218,9 @@ TEST_P(HeardThroughAServerTest, RecordingHoldsTheCues) {
     // What the recording holds of the case from mark up to upTo.
     const auto hear = [&](const std::vector<std::int16_t>& recorded, std::size_t mark,
                           std::size_t upTo) {
-        return joinDropouts(heardCues(recorded, cues, mark, std::min(upTo, recorded.size())),
-                            kMaxDropout, [&](std::size_t from, std::size_t to) {
-                                return waitedBetween(recording_, from, to);
-                            });
+        return joinDropouts(
+            heardCues(recorded, cues, mark, std::min(upTo, recorded.size())), kMaxDropout,
+            [&](std::size_t from, std::size_t to) { return waitedBetween(recording_, from, to); });
     };
     std::size_t mark = 0;
     std::size_t heardUpTo = 0;
@@ -235,12 +234,12 @@ TEST_P(HeardThroughAServerTest, RecordingHoldsTheCues) {
         heardUpTo = listenToTheCase(c, &closedEarly);
         // So busy a machine that the new game's first second ran out before
         // the keys' cues were in has told nothing of the case: again.
-        if (!closedEarly || hear(recordedSoFar(recording_), mark, heardUpTo).size() >=
-                                c.heard.size()) {
+        if (!closedEarly ||
+            hear(recordedSoFar(recording_), mark, heardUpTo).size() >= c.heard.size()) {
             break;
         }
-        std::printf("attempt %d: the case's time ran out at sample %zu, before its cues\n",
-                    attempt, heardUpTo);
+        std::printf("attempt %d: the case's time ran out at sample %zu, before its cues\n", attempt,
+                    heardUpTo);
     }
     pressKeys(xServer_, window_, "Escape");
     EXPECT_EQ(waitForExit(game_, kExitTimeout), 0);

@@ -269,8 +269,7 @@ TEST_P(SoundServerFaultTest, AFrozenServerNeverHoldsUpTheQuit) {
         // In the game's own time: a busy machine may keep it waiting to run.
         const TimedExit gone = waitForExitInOwnTime(game_, kQuitTimeout, {xServer_.pid});
         EXPECT_EQ(gone.status, 0) << readFile(game_.stderrPath);
-        std::printf("%s, %s: gone after %.0f ms, %.0f ms of its own\n", GetParam().name,
-                    quit.name,
+        std::printf("%s, %s: gone after %.0f ms, %.0f ms of its own\n", GetParam().name, quit.name,
                     std::chrono::duration<double, std::milli>(Clock::now() - asked).count(),
                     gone.own.count() / 1000.0);
         freezeSoundServer(sound_, false);
