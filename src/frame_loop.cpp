@@ -81,7 +81,7 @@ void keepWithinMaximumSize(SDL_Window* window) {
     }
 }
 
-void handleEvents(GameState& state, WindowRequests& requests) {
+void handleEvents(GameState& state, WindowRequests& requests, PlayerInput& input) {
     SDL_Event event;
     // A quit does not stop the draining: later events of the frame still act.
     while (SDL_PollEvent(&event)) {
@@ -94,22 +94,26 @@ void handleEvents(GameState& state, WindowRequests& requests) {
             requests.answerPending = false;
         } else if (event.type == SDL_EVENT_KEY_DOWN) {
             handleKeyPress(state, event.key.key);
+        } else if (const SDL_Keycode key = handlePlayerInputEvent(input, event);
+                   key != SDLK_UNKNOWN) {
+            handleKeyPress(state, key);
         }
     }
 }
 
-void runFrame(GameState& state, SDL_Window* window, WindowRequests& requests) {
+void runFrame(GameState& state, SDL_Window* window, WindowRequests& requests,
+              PlayerInput& input) {
     const std::uint64_t counter = SDL_GetPerformanceCounter();
     const float dt = frameStep(counter, state.lastCounter, state.counterFrequency);
     state.lastCounter = counter;
 
     tickBounceCooldown(state.bounceCooldown, dt);
 
-    handleEvents(state, requests);
+    handleEvents(state, requests, input);
     followFullscreen(state, window, requests);
 
     // Fetched after the events, so a restart in this frame is simulated at once.
-    const bool* keyboard = SDL_GetKeyboardState(nullptr);
+    const bool* keyboard = heldKeys(input, SDL_GetKeyboardState(nullptr));
     if (!state.gameOver) {
         updateWorld(state, keyboard, dt);
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/game_state.h"
+#include "input/player_input.h"
 
 struct SDL_Window;
 
@@ -24,9 +25,10 @@ struct WindowRequests {
     bool answerPending = false;
 };
 
-// The events phase: drains every pending event, acts on the command keys and
-// notes the window's full-screen answers.
-void handleEvents(GameState& state, WindowRequests& requests);
+// The events phase: drains every pending event, acts on the command keys (and
+// the pads' buttons that stand for them), notes the window's full-screen
+// answers and follows the pads and fingers.
+void handleEvents(GameState& state, WindowRequests& requests, PlayerInput& input);
 
 // After the events: asks the window, at most once, for state.fullscreen when
 // that is not what was last asked for, and never while it has not answered
@@ -40,4 +42,5 @@ void keepWithinMaximumSize(SDL_Window* window);
 // follows full screen), keyboard and simulation, title, drawing (the size
 // kept in bounds, then view, scene and swap). The caller stops once
 // state.running is false.
-void runFrame(GameState& state, SDL_Window* window, WindowRequests& requests);
+void runFrame(GameState& state, SDL_Window* window, WindowRequests& requests,
+              PlayerInput& input);

@@ -207,8 +207,11 @@ int main(int argc, char** argv) {
     SDL_GL_MakeCurrent(window, context);
     // The swap then waits for the display's refresh: that wait paces the loop.
     SDL_GL_SetSwapInterval(1);
+    // After the window, which it would otherwise hold back.
+    openGamepads();
 
     WindowRequests windowRequests;  // beside the window, for the whole run
+    PlayerInput playerInput;
     GameState state;
     state.bounceFilePresent = bounceFilePresent;
     state.hitFilePresent = hitFilePresent;
@@ -220,7 +223,7 @@ int main(int argc, char** argv) {
     // never waits for it.
     startOpeningSoundDevice();
     while (state.running) {
-        runFrame(state, window, windowRequests);
+        runFrame(state, window, windowRequests, playerInput);
     }
     // A lost Wayland display ends the loop with an ordinary quit.
     const int displayError = displayConnectionError();
@@ -228,6 +231,7 @@ int main(int argc, char** argv) {
     leaveFullscreenBeforeClosing(window);
 #endif
 
+    closePlayerInput(playerInput);
     SDL_GL_DestroyContext(context);
     SDL_DestroyWindow(window);
     stopSounds();

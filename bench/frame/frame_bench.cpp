@@ -45,11 +45,12 @@ void BM_GameFrame30Balls(benchmark::State& bench) {
     state.lastCounter = SDL_GetPerformanceCounter();
     state.counterFrequency = static_cast<float>(SDL_GetPerformanceFrequency());
     WindowRequests requests;
+    PlayerInput input;
     for (auto _ : bench) {
         if (state.invulnTimer < kImmunityTopUp) {
             state.invulnTimer = kLongImmunity;
         }
-        runFrame(state, window, requests);
+        runFrame(state, window, requests, input);
         if (finish) {
             glFinish();
         }

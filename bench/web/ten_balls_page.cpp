@@ -46,11 +46,12 @@ int main(int, char**) {
     state.lastCounter = SDL_GetPerformanceCounter();
     state.counterFrequency = static_cast<float>(SDL_GetPerformanceFrequency());
     WindowRequests requests;
+    PlayerInput input;
     while (state.running) {
         if (state.invulnTimer < kImmunityTopUp) {
             state.invulnTimer = kLongImmunity;
         }
-        runFrame(state, window, requests);
+        runFrame(state, window, requests, input);
     }
     return 0;
 }

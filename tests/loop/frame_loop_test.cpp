@@ -73,13 +73,14 @@ class FrameLoopTest : public testing::Test {
     static inline SDL_GLContext context_ = nullptr;
     GameState state_;
     WindowRequests requests_;
+    PlayerInput input_;
 };
 
 TEST_F(FrameLoopTest, EscapeThenRestartInOneFrameResetsAndStillQuits) {
     dirtyState();
     pushKey(SDLK_ESCAPE);
     pushKey(SDLK_R);
-    handleEvents(state_, requests_);
+    handleEvents(state_, requests_, input_);
     EXPECT_FALSE(state_.running);
     EXPECT_TRUE(state_.balls.empty());
     EXPECT_EQ(state_.lives, kStartLives);
@@ -93,7 +94,7 @@ TEST_F(FrameLoopTest, EventsBehindAQuitAreStillHandled) {
     pushType(SDL_EVENT_QUIT);
     pushKey(SDLK_B);
     pushKey(SDLK_M);
-    handleEvents(state_, requests_);
+    handleEvents(state_, requests_, input_);
     EXPECT_FALSE(state_.running);
     EXPECT_TRUE(state_.muted);
     EXPECT_EQ(recordedSounds(), (std::vector<SoundEvent>{played(kBounceFile), stopped()}));
@@ -103,7 +104,7 @@ TEST_F(FrameLoopTest, EveryRepeatOfMTogglesAndOnlyMutingStops) {
     pushKey(SDLK_M);
     pushKey(SDLK_M, true);
     pushKey(SDLK_M, true);
-    handleEvents(state_, requests_);
+    handleEvents(state_, requests_, input_);
     EXPECT_TRUE(state_.muted);
     EXPECT_EQ(recordedSounds(), (std::vector<SoundEvent>{stopped(), stopped()}));
 }
@@ -115,7 +116,7 @@ TEST_F(FrameLoopTest, CueKeysPlayUnlessMutedAndLeaveTheCooldownAlone) {
     pushKey(SDLK_M);
     pushKey(SDLK_B);
     pushKey(SDLK_H);
-    handleEvents(state_, requests_);
+    handleEvents(state_, requests_, input_);
     EXPECT_EQ(recordedSounds(),
               (std::vector<SoundEvent>{played(kBounceFile), played(kHitFile), stopped()}));
     EXPECT_EQ(state_.bounceCooldown, 0.05f);
@@ -130,7 +131,7 @@ TEST_F(FrameLoopTest, ModifiersAreIgnoredAndOtherEventsDoNothing) {
     pushType(SDL_EVENT_MOUSE_MOTION);
     pushKey(SDLK_Q);
     pushKey(SDLK_SPACE);
-    handleEvents(state_, requests_);
+    handleEvents(state_, requests_, input_);
     EXPECT_TRUE(state_.running);
     EXPECT_TRUE(state_.muted);
     EXPECT_EQ(recordedSounds(), std::vector<SoundEvent>{stopped()});
@@ -141,12 +142,12 @@ TEST_F(FrameLoopTest, RestartKeepsMuteAndFullScreen) {
     pushKey(SDLK_M);
     pushKey(SDLK_F11);
     pushKey(SDLK_R);
-    handleEvents(state_, requests_);
+    handleEvents(state_, requests_, input_);
     EXPECT_TRUE(state_.muted);
     EXPECT_TRUE(state_.fullscreen);
     EXPECT_EQ(state_.lives, kStartLives);
     pushKey(SDLK_F11);
-    handleEvents(state_, requests_);
+    handleEvents(state_, requests_, input_);
     EXPECT_FALSE(state_.fullscreen);
 }
 
@@ -158,7 +159,7 @@ TEST_F(FrameLoopTest, RestartFromGameOverSpawnsTheNextBallInTheSameFrame) {
     const Ball expected = spawnBall(expectedRng, 0, kWallLeft, kWallRight, kCeilingY);
 
     pushKey(SDLK_R);
-    runFrame(state_, window_, requests_);
+    runFrame(state_, window_, requests_, input_);
 
     ASSERT_EQ(state_.balls.size(), 1u);
     EXPECT_EQ(state_.spawnCount, 1);
@@ -181,7 +182,7 @@ TEST_F(FrameLoopTest, GameOverFreezesTheWorldButTheCooldownRunsOn) {
     const float score = state_.score;
     const float invuln = state_.invulnTimer;
     SDL_Delay(20);
-    runFrame(state_, window_, requests_);
+    runFrame(state_, window_, requests_, input_);
     ASSERT_EQ(state_.balls.size(), before.size());
     for (size_t i = 0; i < before.size(); ++i) {
         EXPECT_EQ(state_.balls[i].x, before[i].x);
@@ -197,7 +198,7 @@ TEST_F(FrameLoopTest, GameOverFreezesTheWorldButTheCooldownRunsOn) {
 TEST_F(FrameLoopTest, AFrameAdvancesByTheCappedCounterStep) {
     state_.lastCounter =
         SDL_GetPerformanceCounter() - SDL_GetPerformanceFrequency();  // a 1 s stall
-    runFrame(state_, window_, requests_);
+    runFrame(state_, window_, requests_, input_);
     EXPECT_FLOAT_EQ(state_.score, 10.0f * 0.05f);
     ASSERT_EQ(state_.balls.size(), 1u);
 }

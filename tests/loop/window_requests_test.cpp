@@ -63,6 +63,7 @@ TEST_F(WindowRequestsTest, TheWindowFollowsTheLastPressOfEachFrameOnce) {
     state.lastCounter = SDL_GetPerformanceCounter();
     state.counterFrequency = static_cast<float>(SDL_GetPerformanceFrequency());
     WindowRequests requests;
+    PlayerInput input;
 
     struct Step {
         int presses;
@@ -76,7 +77,7 @@ TEST_F(WindowRequestsTest, TheWindowFollowsTheLastPressOfEachFrameOnce) {
         for (int i = 0; i < step.presses; ++i) {
             pushF11();
         }
-        runFrame(state, window, requests);
+        runFrame(state, window, requests, input);
         SDL_PumpEvents();
         EXPECT_EQ(state.fullscreen, step.fullscreen);
         EXPECT_EQ(windowFullscreen(window), step.fullscreen);
@@ -99,6 +100,7 @@ TEST_F(WindowRequestsTest, NoNewRequestUntilTheWindowAnswersTheLastOne) {
     // Asked to leave full screen: the window has left, and its news of that
     // is still on the way when F11 asks for full screen again.
     WindowRequests requests;
+    PlayerInput input;
     requests.fullscreenAsked = false;
     requests.answerPending = true;
 
@@ -109,7 +111,7 @@ TEST_F(WindowRequestsTest, NoNewRequestUntilTheWindowAnswersTheLastOne) {
 
     // The answer. Now the next request goes out.
     pushWindowEvent(window, SDL_EVENT_WINDOW_LEAVE_FULLSCREEN);
-    handleEvents(state, requests);
+    handleEvents(state, requests, input);
     EXPECT_FALSE(requests.answerPending);
     followFullscreen(state, window, requests);
     SDL_PumpEvents();
@@ -127,12 +129,13 @@ TEST_F(WindowRequestsTest, WhatTheWindowDoesOnItsOwnIsLeftUntilTheNextPress) {
     state.lastCounter = SDL_GetPerformanceCounter();
     state.counterFrequency = static_cast<float>(SDL_GetPerformanceFrequency());
     WindowRequests requests;
+    PlayerInput input;
     const auto frames = [&](int presses, int count) {
         for (int i = 0; i < presses; ++i) {
             pushF11();
         }
         for (int i = 0; i < count; ++i) {
-            runFrame(state, window, requests);
+            runFrame(state, window, requests, input);
             SDL_PumpEvents();
         }
     };
