@@ -20,6 +20,13 @@ constexpr const char* kHelp =
     "  F11                  full screen on and off\n"
     "  Escape               quit\n"
     "\n"
+    "Gamepad:\n"
+    "  D-pad, left stick    move\n"
+    "  Start                start a new game, as R\n"
+    "  Back                 mute and unmute, as M\n"
+    "\n"
+    "Touch: hold the left or the right half of the window to move there.\n"
+    "\n"
     "Options:\n"
     "  -h, --help           show this help and exit\n"
     "  --version            show the version and exit\n";

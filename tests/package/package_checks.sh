@@ -85,6 +85,10 @@ metadata)
         "$root/usr/share/metainfo/$id.metainfo.xml" | sort)
     [ -n "$desktop_words" ] && [ "$desktop_words" = "$metainfo_words" ] ||
         fail "keywords differ: desktop entry '$desktop_words', metainfo '$metainfo_words'"
+    # Software centres show what it is played with.
+    for control in keyboard gamepad touch; do
+        grep -q "<control>$control</control>" "$metainfo" || fail "no $control control in the metainfo"
+    done
     # The metadata, the desktop entry and the icons as one installed whole.
     appstreamcli validate-tree --no-net "$root"
     ;;
