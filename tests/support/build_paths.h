@@ -11,6 +11,7 @@ extern const char kDisplayPace[];   // tests/e2e/display_pace.c, built
 extern const char kFrameGaps[];     // tests/e2e/frame_gaps.c, built
 extern const char kAnsweringWm[];   // tests/e2e/answering_wm.c, built
 extern const char kCloseWindow[];   // tests/e2e/close_window.c, built
+extern const char kFakeEvdev[];     // tests/e2e/fake_evdev.c, built
 extern const char kResizeShim[];    // tests/wayland/resize_shim.c, built
 extern const char kPumpStop[];      // tests/wayland/pump_stop.c, built
 extern const char kOpeningHold[];   // tests/pulse/opening_hold.c, built
