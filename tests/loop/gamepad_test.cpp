@@ -26,6 +26,9 @@ constexpr float kRightOfStart = kPlayerStartX + kPlayerSpeed * kStepped;
 class GamepadTest : public testing::Test {
    protected:
     static void SetUpTestSuite() {
+        // The pads are SDL's virtual ones alone: no device of the machine's
+        // through udev (a package build's chroot may have no udev at all).
+        SDL_setenv_unsafe("SDL_JOYSTICK_DISABLE_UDEV", "1", 1);
         ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
         window_ =
             SDL_CreateWindow("Quarmel Dodge", 900, 700, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
