@@ -22,9 +22,10 @@ constexpr OpeningSize kViewSizedOpening{static_cast<int>(kViewWidth),
 // what SDL and its libraries do at start.
 void prepareProcessForStart();
 
-// A failed start-up step (the SDL call's name): the one line it leaves, what
-// failed and SDL's reason, and where no console shows that line, the player
-// told in plain words. SDL's error is still the failed call's.
+// A failed start-up step (the SDL call's name), reported at once, while
+// SDL's error is still that call's: the one line it leaves, what failed and
+// SDL's reason, and where no console shows that line, the player told in
+// plain words.
 void reportStartupFailure(const char* call);
 
 // The window's size as it opens, video started.
@@ -35,5 +36,5 @@ OpeningSize openingWindowSize();
 void takeInLatestWindowSize(SDL_Window* window);
 
 // Once the loop has ended, before the GL context and the window go: what the
-// window must still see through.
+// platform must still do with the window (the browser leaves full screen).
 void prepareWindowForClosing(SDL_Window* window);
