@@ -17,6 +17,7 @@ extern const char kPumpStop[];      // tests/wayland/pump_stop.c, built
 extern const char kOpeningHold[];   // tests/pulse/opening_hold.c, built
 extern const char kMinimalRoot[];   // the minimal Debian's tree (tests/package)
 extern const char kSdl3Package[];   // the package whose SDL3 the game there loads
+extern const char kWineSdl2[];      // tests/windows/wine_sdl2.sh
 extern const char kWindowsDist[];   // the Windows build's player's folder
 extern const char kWindowsZip[];    // the Windows release's .zip
 extern const char kExitWatchExe[];  // tests/windows/exit_watch.cpp, cross-built
