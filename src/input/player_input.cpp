@@ -60,11 +60,6 @@ SDL_Keycode keyOfButton(Uint8 button) {
 
 }  // namespace
 
-void openGamepads() {
-    // A game without the subsystem is still played by the keys.
-    SDL_InitSubSystem(SDL_INIT_GAMEPAD);
-}
-
 SDL_Keycode handlePlayerInputEvent(PlayerInput& input, const SDL_Event& event) {
     switch (event.type) {
         case SDL_EVENT_GAMEPAD_ADDED:
