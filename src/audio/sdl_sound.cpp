@@ -25,6 +25,11 @@ constexpr Uint32 kLongestReopenPauseMs = 30000;
 // A working device takes some of a cue within a few hundredths of a second;
 // one that has taken nothing of the cues queued for this long is gone.
 constexpr Uint64 kStalledDeviceMs = 1000;
+// A stream that has not yet begun to play is no lost device: PulseAudio may
+// start a new stream on an idle sink only some two seconds after its
+// opening, holding the cues queued before then. Only one that stays so
+// this long is given up.
+constexpr Uint64 kNotYetPlayingMs = 5000;
 // How often the sound thread looks at a playing device: for that, and for
 // a removal SDL told.
 constexpr Sint32 kLookMs = 250;
@@ -61,7 +66,8 @@ struct DecodedCue {
 // cue is silence, as without a device. The sound thread looks at a playing
 // device every kLookMs and lets it go as lost when SDL has told it
 // removed or when it has taken nothing of the cues queued on it for
-// kStalledDeviceMs, however often new ones came meanwhile: PulseAudio's
+// kStalledDeviceMs (kNotYetPlayingMs until it has taken some of a cue),
+// however often new ones came meanwhile: PulseAudio's
 // back-end tells a dead server as a removed device, PipeWire's tells nothing
 // and its stream simply stops. A device that only stalls with nothing to
 // play is left alone. A server that dies while its device opens makes the
@@ -88,6 +94,8 @@ struct SoundJob {
     SDL_AudioStream* stream = nullptr;
     int lastCueBytes = 0;
     Uint64 unplayedSince = 0;
+    // Under streamLock too: the device has taken some of a cue.
+    bool playing = false;
     // Under streamLock too: devices SDL told removed since the last look.
     SDL_AudioDeviceID removed[kRemovalsKept] = {};
     int removedCount = 0;
@@ -182,11 +190,22 @@ bool ourDeviceRemoved(SoundJob& job) {
     return false;
 }
 
+// Under streamLock. Whether the cue last queued is still all there; a cue
+// of which anything went shows the device playing.
+bool lastCueUntouched(SoundJob& job) {
+    if (job.stream == nullptr || job.lastCueBytes <= 0) {
+        return false;
+    }
+    const bool untouched = SDL_GetAudioStreamQueued(job.stream) == job.lastCueBytes;
+    job.playing = job.playing || !untouched;
+    return untouched;
+}
+
 bool cueLeftUnplayed(SoundJob& job) {
     SDL_LockMutex(job.streamLock);
-    const bool unplayed = job.stream != nullptr && job.lastCueBytes > 0 &&
-                          SDL_GetTicks() - job.unplayedSince >= kStalledDeviceMs &&
-                          SDL_GetAudioStreamQueued(job.stream) == job.lastCueBytes;
+    const bool untouched = lastCueUntouched(job);
+    const Uint64 stalledMs = job.playing ? kStalledDeviceMs : kNotYetPlayingMs;
+    const bool unplayed = untouched && SDL_GetTicks() - job.unplayedSince >= stalledMs;
     SDL_UnlockMutex(job.streamLock);
     return unplayed;
 }
@@ -195,6 +214,7 @@ void publishStream(SoundJob& job, SDL_AudioStream* stream) {
     SDL_LockMutex(job.streamLock);
     job.stream = stream;
     job.lastCueBytes = 0;
+    job.playing = false;
     SDL_UnlockMutex(job.streamLock);
 }
 
@@ -395,9 +415,7 @@ void playCue(CueName name) {
     if (job->stream != nullptr) {
         // Nothing taken of the cue before: the device's wait goes on from
         // then, a new cue does not start it again.
-        const bool untouched =
-            job->lastCueBytes > 0 && SDL_GetAudioStreamQueued(job->stream) == job->lastCueBytes;
-        if (!untouched) {
+        if (!lastCueUntouched(*job)) {
             job->unplayedSince = SDL_GetTicks();
         }
         SDL_ClearAudioStream(job->stream);
