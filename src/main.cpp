@@ -25,6 +25,7 @@
 #include "display_connection.h"
 #include "frame_loop.h"
 #include "render/icon_image.h"
+#include "startup_environment.h"
 
 namespace {
 
@@ -175,6 +176,7 @@ int main(int argc, char** argv) {
     openClosedStandardStreams();
     skipUnreachableWayland();
 #endif
+    prepareEnvironmentBeforeSdl();
     // The desktop's mixer and window list then show the game by name.
     SDL_SetAppMetadata(kGameName, kGameVersion, kGameId);
     SDL_SetAppMetadataProperty(SDL_PROP_APP_METADATA_TYPE_STRING, "game");
