@@ -56,8 +56,8 @@ std::size_t linesIn(const std::string& text) {
 struct CacheDisk {
     const char* name;
     const char* size;
-    bool filled;              // the rest of the tmpfs taken by another file
-    bool cacheWritten;        // Mesa's index file there once the game has drawn
+    bool filled;        // the rest of the tmpfs taken by another file
+    bool cacheWritten;  // Mesa's index file there once the game has drawn
 };
 
 void PrintTo(const CacheDisk& disk, std::ostream* os) {
@@ -76,8 +76,8 @@ TEST_P(ShaderCacheDiskTest, TheGamePlaysAndQuitsWithStatusZero) {
     if (geteuid() != 0) {
         argv.insert(argv.begin() + 1, {"--user", "--map-root-user"});
     }
-    std::string script = "mount -t tmpfs -o size=" + std::string(disk.size) + " quarmel " +
-                         mount + " && mkdir " + mount + "/cache";
+    std::string script = "mount -t tmpfs -o size=" + std::string(disk.size) + " quarmel " + mount +
+                         " && mkdir " + mount + "/cache";
     if (disk.filled) {
         script += " && { cat /dev/zero >" + mount + "/fill 2>/dev/null; true; }";
     }
@@ -94,8 +94,7 @@ TEST_P(ShaderCacheDiskTest, TheGamePlaysAndQuitsWithStatusZero) {
     const std::string seen = "/proc/" + std::to_string(game_.pid) + "/root" + mount;
     struct statvfs fs {};
     ASSERT_EQ(statvfs(seen.c_str(), &fs), 0) << seen;
-    const unsigned long long freeBytes =
-        static_cast<unsigned long long>(fs.f_bfree) * fs.f_frsize;
+    const unsigned long long freeBytes = static_cast<unsigned long long>(fs.f_bfree) * fs.f_frsize;
     std::printf("%s: %llu bytes free on the cache's disk\n", disk.name, freeBytes);
     if (disk.filled) {
         ASSERT_LT(freeBytes, 64u * 1024u) << "the disk is not full";
@@ -176,8 +175,7 @@ TEST_P(SampleFramesTest, TheBounceIsHeardInTheGamesOwnMemory) {
     const std::vector<std::int16_t> cue = cueFileSamples("bounce.wav");
     const std::vector<std::int16_t> played = channelSamples(readFile(output), 2, 0);
     // Past the first few hundred samples, which pass the mixer's filter.
-    EXPECT_NE(std::search(played.begin(), played.end(), cue.begin() + 400, cue.end()),
-              played.end())
+    EXPECT_NE(std::search(played.begin(), played.end(), cue.begin() + 400, cue.end()), played.end())
         << "the bounce was not heard";
 }
 

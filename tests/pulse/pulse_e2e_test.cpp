@@ -353,12 +353,9 @@ TEST_F(EmptyHomeTest, TheGameSaysNothingAndIsHeard) {
         [&](std::size_t from, std::size_t to) { return waitedBetween(recording_, from, to); });
     const std::string report = describe(heard, cues);
     std::printf("with an empty HOME:\n%s", report.c_str());
-    EXPECT_TRUE(std::any_of(heard.begin(), heard.end(),
-                            [&](const HeardCue& h) {
-                                return h.cue == kBounce &&
-                                       h.to - h.from >= cues[kBounce].samples.size() / 2;
-                            }))
-        << report;
+    EXPECT_TRUE(std::any_of(heard.begin(), heard.end(), [&](const HeardCue& h) {
+        return h.cue == kBounce && h.to - h.from >= cues[kBounce].samples.size() / 2;
+    })) << report;
 }
 
 }  // namespace

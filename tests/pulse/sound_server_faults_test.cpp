@@ -464,8 +464,7 @@ TEST_P(FirstCuesTest, CuesFromTheFirstFrameKeepTheStreamAndAreHeard) {
         heardCues(recordedSoFar(recording_), cues, mark, mark + kListenedFrames), kMaxDropout,
         [&](std::size_t from, std::size_t to) { return waitedBetween(recording_, from, to); });
     const std::string report = describe(heard, cues);
-    std::printf("sink-inputs: %s\nthe first second recorded:\n%s", streams.c_str(),
-                report.c_str());
+    std::printf("sink-inputs: %s\nthe first second recorded:\n%s", streams.c_str(), report.c_str());
     EXPECT_EQ(seen.size(), 1u) << "the game's sink-inputs went " << streams;
     const auto bounces = std::count_if(heard.begin(), heard.end(), [&](const HeardCue& h) {
         return h.cue == kBounce && h.to - h.from >= cues[kBounce].samples.size() / 2;
