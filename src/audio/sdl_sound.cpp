@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio/cue_decoder.h"
+#include "audio/descriptor_room.h"
 #include "audio/sdl_sound.h"
 #include "audio/sound_backend.h"
 #include "audio/sound_files.h"
@@ -36,6 +37,10 @@ constexpr Sint32 kLookMs = 250;
 // Device removals told between two looks of the sound thread; more than
 // that, and one of them is taken for ours.
 constexpr int kRemovalsKept = 16;
+// What a device's opening may need of new descriptors, with room to spare:
+// SDL's PipeWire back-end, denied one midway, waits for ever on a stream
+// that can never start (even once descriptors are free again).
+constexpr int kDescriptorsForATry = 64;
 // SDL's back-ends for sound servers, whose device may fail to open only
 // because its server went away in the middle.
 constexpr const char* kSoundServerDrivers[] = {"pipewire", "pulseaudio"};
@@ -77,10 +82,11 @@ struct DecodedCue {
 //
 // A lost device is tried again on the same driver alone, after a pause that
 // doubles from kFirstReopenPauseMs to kLongestReopenPauseMs while the tries
-// fail; a driver that needs no server gets one try, a sound server's as many
-// as it takes. SDL's own choice of driver is made only for the first
-// opening: with the server gone it would go on to ALSA, which, without a
-// card, complains on every try.
+// fail (a process with fewer than kDescriptorsForATry descriptors left below
+// its limit makes no try, which counts as a failed one); a driver that needs
+// no server gets one try, a sound server's as many as it takes. SDL's own
+// choice of driver is made only for the first opening: with the server gone
+// it would go on to ALSA, which, without a card, complains on every try.
 //
 // The sound thread's very last step sets `done`: shutdown waits for it a
 // bounded time, and if it never comes the thread is still inside SDL's audio
@@ -325,7 +331,9 @@ int SDLCALL runSoundThread(void* data) {
             job.retryDriver.clear();
         }
         pauseBeforeATry(job, pauseMs);
-        if (!closing(job) && !openDevice(job, driver)) {
+        // Too few descriptors left is a failed try, without the try.
+        if (!closing(job) &&
+            !(descriptorsToSpare(kDescriptorsForATry) && openDevice(job, driver))) {
             pauseMs = SDL_min(pauseMs * 2, kLongestReopenPauseMs);
         }
     }

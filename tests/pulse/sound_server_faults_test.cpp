@@ -474,6 +474,57 @@ TEST_P(FirstCuesTest, CuesFromTheFirstFrameKeepTheStreamAndAreHeard) {
     expectNoStall();
 }
 
+// The game's descriptors run out under native PipeWire (its soft limit
+// lowered below what it holds, as a leaking library would leave it) while
+// the server restarts, and come back: the game's stream is opened again once
+// there is room, and heard. SDL's PipeWire opening on the new server, denied
+// a descriptor midway, would wait for ever, and the quit leave it behind.
+class DescriptorsTest : public SoundServerFaultTest {
+   protected:
+    void setSoftLimit(const std::string& limit) {
+        const std::string command =
+            "prlimit --pid " + std::to_string(game_.pid) + " --nofile=" + limit + ": 2>&1";
+        EXPECT_EQ(runCommand(command, -1), "") << command;
+    }
+};
+
+TEST_P(DescriptorsTest, DescriptorsRunningOutAndBackLeaveTheGameHeardAgain) {
+    constexpr auto kCuePace = 600ms;
+    constexpr int kBelowHeld = 10;
+    constexpr auto kRunOutFor = 4s;
+    ASSERT_NO_FATAL_FAILURE(startGame("game"));
+    const std::string soft = runCommand(
+        "prlimit --pid " + std::to_string(game_.pid) + " --nofile --output SOFT --noheadings", -1);
+    ASSERT_FALSE(soft.empty());
+    std::jthread presser([&](std::stop_token stop) {
+        for (auto next = Clock::now(); !stop.stop_requested(); next += kCuePace) {
+            pressKeys(xServer_, window_, "b");
+            std::this_thread::sleep_until(next + kCuePace);
+        }
+    });
+    std::this_thread::sleep_for(1s);
+    const ProcessFigures held = figuresOf(game_.pid);
+    setSoftLimit(std::to_string(held.fds - kBelowHeld));
+    killSoundServer(sound_);
+    sound_ = startSoundServer(GetParam().kind, serverDir_);
+    ASSERT_FALSE(sound_.processes.empty());
+    std::this_thread::sleep_for(kRunOutFor);
+    setSoftLimit(soft.substr(0, soft.find_last_not_of(" \n") + 1));
+    recording_ = startRecording(sound_, dir_ + "/recording.raw");
+    watchPlayer(recording_, game_.pid);
+    // In the game's and the server's own time: a busy machine may keep
+    // either from running.
+    const bool reopened = waitUntilInOwnTime([&] { return gameStreamOnServer(); }, kReopenTimeout,
+                                             game_.pid, serverPids());
+    presser.request_stop();
+    presser.join();
+    ASSERT_TRUE(reopened) << "no stream once the descriptors were back; stderr: "
+                          << readFile(game_.stderrPath);
+    expectAWholeBounce("descriptors back");
+    expectAQuickQuit();
+    expectNoStall();
+}
+
 // Where a sound server's socket was: accepts each connection and hangs up at
 // once, as no server answers; the game's tries at a device, counted.
 class DeadServerSocket {
@@ -667,6 +718,7 @@ INSTANTIATE_TEST_SUITE_P(Servers, CuesThroughARestartTest, testing::Values(kServ
 constexpr Server kUnforcedPulseAudio{"pulseaudioUnforced", ServerKind::pulseaudio, ""};
 INSTANTIATE_TEST_SUITE_P(Servers, ServerGoneForGoodTest, testing::Values(kUnforcedPulseAudio),
                          serverName);
+INSTANTIATE_TEST_SUITE_P(Servers, DescriptorsTest, testing::Values(kServers[2]), serverName);
 INSTANTIATE_TEST_SUITE_P(Servers, FirstCuesTest, testing::Values(kServers[0]), serverName);
 INSTANTIATE_TEST_SUITE_P(Servers, UnrelatedDeviceTest, testing::ValuesIn(kServers), serverName);
 
