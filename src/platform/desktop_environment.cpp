@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "startup_environment.h"
+#include "platform/desktop_environment.h"
 
 namespace {
 
