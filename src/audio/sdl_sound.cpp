@@ -31,6 +31,9 @@ constexpr Uint64 kStalledDeviceMs = 1000;
 // opening, holding the cues queued before then. Only one that stays so
 // this long is given up.
 constexpr Uint64 kNotYetPlayingMs = 5000;
+// A device that has asked for sound this often plays, if only silence;
+// PulseAudio asks only for a new stream's first fill before it starts.
+constexpr int kPlayingAsks = 8;
 // How often the sound thread looks at a playing device: for that, and for
 // a removal SDL told.
 constexpr Sint32 kLookMs = 250;
@@ -71,7 +74,8 @@ struct DecodedCue {
 // cue is silence, as without a device. The sound thread looks at a playing
 // device every kLookMs and lets it go as lost when SDL has told it
 // removed or when it has taken nothing of the cues queued on it for
-// kStalledDeviceMs (kNotYetPlayingMs until it has taken some of a cue),
+// kStalledDeviceMs (kNotYetPlayingMs until it has taken some of a cue or
+// asked for sound kPlayingAsks times),
 // however often new ones came meanwhile: PulseAudio's
 // back-end tells a dead server as a removed device, PipeWire's tells nothing
 // and its stream simply stops. A device that only stalls with nothing to
@@ -102,6 +106,8 @@ struct SoundJob {
     Uint64 unplayedSince = 0;
     // Under streamLock too: the device has taken some of a cue.
     bool playing = false;
+    // Counted by SDL's device thread: its asks for sound, up to kPlayingAsks.
+    SDL_AtomicInt asks{};
     // Under streamLock too: devices SDL told removed since the last look.
     SDL_AudioDeviceID removed[kRemovalsKept] = {};
     int removedCount = 0;
@@ -207,10 +213,19 @@ bool lastCueUntouched(SoundJob& job) {
     return untouched;
 }
 
+// On SDL's device thread, under the stream's own lock: only noted.
+void SDLCALL noticeDeviceAsking(void* data, SDL_AudioStream*, int, int) {
+    SoundJob& job = *static_cast<SoundJob*>(data);
+    if (SDL_GetAtomicInt(&job.asks) < kPlayingAsks) {
+        SDL_AddAtomicInt(&job.asks, 1);
+    }
+}
+
 bool cueLeftUnplayed(SoundJob& job) {
     SDL_LockMutex(job.streamLock);
     const bool untouched = lastCueUntouched(job);
-    const Uint64 stalledMs = job.playing ? kStalledDeviceMs : kNotYetPlayingMs;
+    const bool playing = job.playing || SDL_GetAtomicInt(&job.asks) >= kPlayingAsks;
+    const Uint64 stalledMs = playing ? kStalledDeviceMs : kNotYetPlayingMs;
     const bool unplayed = untouched && SDL_GetTicks() - job.unplayedSince >= stalledMs;
     SDL_UnlockMutex(job.streamLock);
     return unplayed;
@@ -265,6 +280,9 @@ bool openDevice(SoundJob& job, const std::string& driver) {
         return false;
     }
     job.device = SDL_GetAudioStreamDevice(stream);
+    // Before the device runs: it is paused until resumed below.
+    SDL_SetAtomicInt(&job.asks, 0);
+    SDL_SetAudioStreamGetCallback(stream, noticeDeviceAsking, &job);
     SDL_AddEventWatch(noticeRemovedDevice, &job);
     SDL_ResumeAudioStreamDevice(stream);
     publishStream(job, stream);
