@@ -3,6 +3,7 @@
 
 #include <SDL3/SDL.h>
 
+#include "audio/audio_state_guard.h"
 #include "audio/cues.h"
 #ifdef __EMSCRIPTEN__
 #include "browser_canvas.h"
@@ -84,7 +85,8 @@ void keepWithinMaximumSize(SDL_Window* window) {
 void handleEvents(GameState& state, WindowRequests& requests) {
     SDL_Event event;
     // A quit does not stop the draining: later events of the frame still act.
-    while (SDL_PollEvent(&event)) {
+    const EventPumpTurn turn = takeEventPumpTurn();
+    while (pollEventInTurn(turn, event)) {
         if (event.type == SDL_EVENT_QUIT) {
             state.running = false;
         } else if (event.type == SDL_EVENT_WINDOW_ENTER_FULLSCREEN ||
@@ -96,6 +98,7 @@ void handleEvents(GameState& state, WindowRequests& requests) {
             handleKeyPress(state, event.key.key);
         }
     }
+    endEventPumpTurn(turn);
 }
 
 void runFrame(GameState& state, SDL_Window* window, WindowRequests& requests) {
@@ -121,7 +124,7 @@ void runFrame(GameState& state, SDL_Window* window, WindowRequests& requests) {
     // looked at as late as can be, with whatever the X server has told us by
     // now (pumped, not handled: the events stay queued for the next frame).
     // Windows itself holds a window to its maximum size.
-    SDL_PumpEvents();
+    pumpEventsInTurn();
 #endif
 #ifdef __EMSCRIPTEN__
     followCanvasSize(window);
