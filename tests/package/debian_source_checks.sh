@@ -36,7 +36,12 @@ lintian)
     # What no one can mend here: the first upload closes the bug that says a
     # package is being made (an ITP), which is filed with Debian's bug
     # tracker by whoever uploads it.
+    # Policy 4.7.4, as sid's lintian wants it, is newer than trixie's lintian
+    # knows; so is policy 4.7.3's leaving Priority out (dpkg from 1.22.12 on,
+    # trixie's included, gives the source and its binary "optional").
     allowed='^W: quarmel-dodge: initial-upload-closes-no-bugs '
+    allowed="$allowed|^W: quarmel-dodge source: newer-standards-version 4.7.4 \\(current is 4.7.2\\)"
+    allowed="$allowed|^W: quarmel-dodge source: recommended-field debian/control Priority"
     for part in source binary; do
         echo "trixie's lintian -I --pedantic, $part:"
         sed 's/^/    /' "$results/lintian-$part.txt"
@@ -82,12 +87,26 @@ package)
     rm -f "${TMPDIR:-/tmp}/debsrc-other.$$"
     echo "$listing" | grep -q '\./usr/share/doc/quarmel-dodge/changelog\.Debian\.gz$' ||
         fail "no changelog.Debian.gz"
+    # Its README and copyright speak of no SDL3 of its own: its licences are
+    # those of Debian's libsdl3-0, in that package's copyright file.
+    readme=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/quarmel-dodge/README)
+    if echo "$readme" | grep -i -E 'copy of SDL3|holds them all'; then
+        fail "the README speaks of an SDL3 the package does not hold"
+    fi
+    echo "$readme" | grep -q '(/usr/share/doc/libsdl3-0/copyright)' ||
+        fail "the README does not say where SDL3's licences are"
+    if grep -i -E '^(Files|Comment):.*SDL' "$checkout/debian/copyright"; then
+        fail "debian/copyright has a stanza for an SDL3 the package does not hold"
+    fi
     # dh_auto_test ran the unit tests, all of them passing.
     summary=$(sed -n '/dh_auto_test/,$p' "$results/build.log" | grep -E 'tests passed, [0-9]+ tests failed out of' || true)
     echo "dh_auto_test: $summary"
     echo "$summary" | grep -q -E '^100% tests passed, 0 tests failed out of [1-9]' ||
         fail "dh_auto_test did not pass the unit tests"
-    for test in LongRun CueDecoder FrameLoopTest SdlBackendTest cue_decoder_fuzz_replay; do
+    # The audio started and stopped beside the pump, through the game's own
+    # guard, against Debian's SDL3 (the case without it needs our patch).
+    for test in LongRun CueDecoder FrameLoopTest SdlBackendTest cue_decoder_fuzz_replay \
+        SdlAudioBesideTheGuardedPump; do
         grep -q "Test .*$test" "$results/build.log" || fail "dh_auto_test did not run $test"
     done
     ;;
@@ -99,7 +118,12 @@ control)
         fail "debian/control's Homepage is not $homepage, the project's HOMEPAGE_URL"
     [ "$(field "$d/copyright" Source)" = "$homepage" ] ||
         fail "debian/copyright's Source is not $homepage, the project's HOMEPAGE_URL"
-    [ "$(field "$d/control" Rules-Requires-Root)" = no ] || fail "Rules-Requires-Root is not no"
+    # dpkg's defaults, which policy 4.7.3 and sid's lintian want unwritten:
+    # no root for the build (dpkg from 1.22.13 on), priority optional.
+    for name in Rules-Requires-Root Priority; do
+        [ -z "$(field "$d/control" "$name")" ] || fail "debian/control has $name, dpkg's default"
+    done
+    [ "$(field "$d/control" Standards-Version)" = 4.7.4 ] || fail "not Standards-Version 4.7.4"
     grep -q -E '^ debhelper-compat \(= 13\),$' "$d/control" || fail "not debhelper compat 13"
     [ ! -e "$d/compat" ] || fail "debian/compat beside debhelper-compat"
     grep -q -E '^ libsdl3-dev' "$d/control" || fail "no Build-Depends on libsdl3-dev"
