@@ -41,7 +41,7 @@ lintian)
     # trixie's included, gives the source and its binary "optional").
     allowed='^W: quarmel-dodge: initial-upload-closes-no-bugs '
     allowed="$allowed|^W: quarmel-dodge source: newer-standards-version 4.7.4 \\(current is 4.7.2\\)"
-    allowed="$allowed|^W: quarmel-dodge source: recommended-field debian/control Priority"
+    allowed="$allowed|^W: quarmel-dodge source: recommended-field \\(in section for source\\) Priority "
     for part in source binary; do
         echo "trixie's lintian -I --pedantic, $part:"
         sed 's/^/    /' "$results/lintian-$part.txt"
