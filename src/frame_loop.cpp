@@ -10,6 +10,7 @@
 #endif
 #include "audio/sound_backend.h"
 #include "core/timing.h"
+#include "display_connection.h"
 #include "core/world.h"
 #include "render/primitives.h"
 #include "render/scene.h"
@@ -102,6 +103,9 @@ void handleEvents(GameState& state, WindowRequests& requests) {
 }
 
 void runFrame(GameState& state, SDL_Window* window, WindowRequests& requests) {
+    if (endsOnALostDisplay(state)) {
+        return;
+    }
     const std::uint64_t counter = SDL_GetPerformanceCounter();
     const float dt = frameStep(counter, state.lastCounter, state.counterFrequency);
     state.lastCounter = counter;
@@ -129,6 +133,9 @@ void runFrame(GameState& state, SDL_Window* window, WindowRequests& requests) {
 #ifdef __EMSCRIPTEN__
     followCanvasSize(window);
 #endif
+    if (endsOnALostDisplay(state)) {
+        return;
+    }
     keepWithinMaximumSize(window);
     setupView(window);
     drawScene(state);
