@@ -170,6 +170,31 @@ patches)
         # Which of our behaviours need it, in the developers' guide.
         grep -q -F "$patch" "$checkout/docs/DEVELOPING.md" ||
             fail "docs/DEVELOPING.md does not say what needs $patch"
+        # Taken in upstream, or ready for SDL in upstream/: its subject and
+        # message in SDL's style, DEP-3's not-yet with a Bug: field for the
+        # address once sent, its reproducer, and the same change as ours.
+        up="$checkout/scripts/sdl3/upstream/$patch"
+        case $(echo "$header" | sed -n 's/^Forwarded: *//p') in
+        not-needed)
+            echo "$header" | grep -q '^Applied-Upstream: .' || fail "$patch: not needed, but not applied upstream"
+            [ ! -e "$up" ] || fail "$up: upstream has it already"
+            continue
+            ;;
+        not-yet) echo "$header" | grep -q '^Bug:' || fail "$patch has no Bug: field" ;;
+        *) fail "$patch: Forwarded is neither not-yet nor not-needed" ;;
+        esac
+        [ -f "$up" ] || fail "no $up for SDL"
+        mail=$(sed '/^---$/,$d' "$up")
+        echo "$mail" | grep -q -E '^Subject: [a-z0-9]+: [A-Z]' || fail "$up: no subject in SDL's style"
+        echo "$mail" | grep -q -x 'Forwarded: not-yet' || fail "$up is not Forwarded: not-yet"
+        echo "$mail" | grep -q '^Bug:' || fail "$up has no Bug: field"
+        repro=$(echo "$mail" | sed -n 's/^Reproducer: //p')
+        [ -n "$repro" ] && [ -f "$checkout/scripts/sdl3/upstream/$repro" ] || fail "$up: no reproducer '$repro'"
+        [ "$(sed -n '/^--- a\//,$p' "$up")" = "$(sed -n '/^--- a\//,$p' "$patches/$patch")" ] ||
+            fail "$up is not the change $patch makes"
+        grep -q -F "$patch" "$checkout/scripts/sdl3/upstream/README.md" ||
+            fail "scripts/sdl3/upstream/README.md does not list $patch"
+        echo "$patch: ready for SDL, with $repro"
     done
     # They still apply without fuzz (as quilt wants them for Debian's
     # libsdl3), in order, to Debian's libsdl3 with its own series:
