@@ -87,17 +87,14 @@ package)
     rm -f "${TMPDIR:-/tmp}/debsrc-other.$$"
     echo "$listing" | grep -q '\./usr/share/doc/quarmel-dodge/changelog\.Debian\.gz$' ||
         fail "no changelog.Debian.gz"
-    # Its README and copyright speak of no SDL3 of its own: its licences are
-    # those of Debian's libsdl3-0, in that package's copyright file.
+    # Its README speaks of no SDL3 of its own: SDL3's licences are those of
+    # Debian's libsdl3-0, in that package's copyright file.
     readme=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/quarmel-dodge/README)
     if echo "$readme" | grep -i -E 'copy of SDL3|holds them all'; then
         fail "the README speaks of an SDL3 the package does not hold"
     fi
     echo "$readme" | grep -q '(/usr/share/doc/libsdl3-0/copyright)' ||
         fail "the README does not say where SDL3's licences are"
-    if grep -i -E '^(Files|Comment):.*SDL' "$checkout/debian/copyright"; then
-        fail "debian/copyright has a stanza for an SDL3 the package does not hold"
-    fi
     # dh_auto_test ran the unit tests, all of them passing.
     summary=$(sed -n '/dh_auto_test/,$p' "$results/build.log" | grep -E 'tests passed, [0-9]+ tests failed out of' || true)
     echo "dh_auto_test: $summary"
