@@ -5,13 +5,11 @@
 
 #include "audio/audio_state_guard.h"
 #include "audio/cues.h"
-#ifdef __EMSCRIPTEN__
-#include "browser_canvas.h"
-#endif
 #include "audio/sound_backend.h"
 #include "core/timing.h"
 #include "display_connection.h"
 #include "core/world.h"
+#include "platform/platform.h"
 #include "render/primitives.h"
 #include "render/scene.h"
 #include "render/title.h"
@@ -123,16 +121,7 @@ void runFrame(GameState& state, SDL_Window* window, WindowRequests& requests) {
 
     SDL_SetWindowTitle(window, buildTitle(state).c_str());
 
-#ifndef _WIN32
-    // Mesa reads the window's size at the first drawing call: the size is
-    // looked at as late as can be, with whatever the X server has told us by
-    // now (pumped, not handled: the events stay queued for the next frame).
-    // Windows itself holds a window to its maximum size.
-    pumpEventsInTurn();
-#endif
-#ifdef __EMSCRIPTEN__
-    followCanvasSize(window);
-#endif
+    takeInLatestWindowSize(window);
     if (endsOnALostDisplay(state)) {
         return;
     }
