@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "core/game_state.h"
 #include "frame_loop.h"
 
 namespace {
@@ -41,6 +42,17 @@ void followCanvasSize(SDL_Window* window) {
     if (width != nowWidth || height != nowHeight) {
         // SDL sizes the canvas's drawing buffer to the window, one pixel each.
         SDL_SetWindowSize(window, width, height);
+    }
+}
+
+void followBrowserFullscreen(GameState& state, SDL_Window* window, WindowRequests& requests) {
+    if (requests.answerPending) {
+        return;
+    }
+    const bool actual = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (actual != requests.fullscreenAsked && state.fullscreen == requests.fullscreenAsked) {
+        state.fullscreen = actual;
+        requests.fullscreenAsked = actual;
     }
 }
 

@@ -124,6 +124,7 @@ void runFrame(GameState& state, SDL_Window* window, WindowRequests& requests) {
     SDL_PumpEvents();
 #endif
 #ifdef __EMSCRIPTEN__
+    followBrowserFullscreen(state, window, requests);
     followCanvasSize(window);
 #endif
     keepWithinMaximumSize(window);
