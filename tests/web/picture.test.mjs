@@ -17,7 +17,8 @@ const kLatestScoreForAClearFigure = 40;
 test('the unpacked .zip plays from a subfolder, asking nothing of any other place', async (t) => {
   const site = unpackedZip(t);
   assert.deepEqual(readdirSync(site).sort(), ['EMSCRIPTEN-LICENSE.txt', 'LICENSE.txt', 'SDL3-LICENSE.txt',
-    'icon.png', 'index.html', 'quarmel-dodge.data', 'quarmel-dodge.js', 'quarmel-dodge.wasm']);
+    'icon.png', 'index.html', 'page.css', 'page.js', 'quarmel-dodge.data', 'quarmel-dodge.js',
+    'quarmel-dodge.wasm']);
   // The notices of all that is linked into the .wasm and .js: SDL3's whole
   // copyright with the licences it names, and emscripten's runtime.
   const notices = {
