@@ -157,7 +157,11 @@ for (const browserName of browsersArg.split(',')) {
   const game = results[`${browserName}: game`];
   const minimal = results[`${browserName}: minimal page`];
   if (!game || !minimal) continue;
-  const ratio = (key) => (median(game.map((r) => r[key])) / median(minimal.map((r) => r[key]))).toFixed(2);
+  // A browser process that /proc saw use no tick of CPU gives no ratio.
+  const ratio = (key) => {
+    const base = median(minimal.map((r) => r[key]));
+    return base > 0 ? (median(game.map((r) => r[key])) / base).toFixed(2) : '-';
+  };
   console.log(`${browserName}: the game costs ${ratio('all')}x the minimal page's CPU a frame, ` +
     `${ratio('main')}x in the browser process`);
 }
