@@ -372,3 +372,9 @@ async function open() {
   runEngine();
 }
 open();
+
+// The site's service worker keeps the game's files, for play offline and to
+// be installed. A host whose policy allows no worker still has the game.
+if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+  navigator.serviceWorker.register('sw.js').catch(() => {});
+}

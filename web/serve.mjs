@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // A static web server for the site on 127.0.0.1, on a free port, as any
 // static host would serve it:
-//   node serve.mjs SITE [/sub/folder/] [--header='Name: value']... [--compress=gzip|br]
+//   node serve.mjs SITE [/sub/folder/] [--header='Name: value']... [--compress=gzip|br] [--port=N]
 // --header adds a header to every answer (a host's content policy, say);
-// --compress packs every answer as a compressing host does.
+// --compress packs every answer as a compressing host does; --port serves
+// on that port (the same origin again, after a stop).
 // Prints the page's address as its first line, then serves until stopped.
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
@@ -59,6 +60,6 @@ const server = createServer(async (request, response) => {
     response.end('not found\n');
   }
 });
-server.listen(0, '127.0.0.1', () => {
+server.listen(Number(option('port')[0] ?? 0), '127.0.0.1', () => {
   console.log(`http://127.0.0.1:${server.address().port}${base}`);
 });

@@ -4,16 +4,21 @@
 // server, full screen that stays in step with the browser's own leaving, a
 // frame that allows no full screen, Play again, the cover after the tab
 // comes back, the licence links, the title's flags under the canvas, and
-// the canvas's name for screen readers.
+// the canvas's name for screen readers; and the site installable and
+// offline, with a preview for link sharing and its big files pre-packed.
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { execFileSync, spawn } from 'node:child_process';
+import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
+import { brotliDecompressSync, gunzipSync } from 'node:zlib';
 
 import {
   isFirefox, keyHelp, kKeyTimeout, launchBrowser, mutedFlag, openPage, serve, sleep, waitFor,
 } from './browser.mjs';
+
+const env = process.env;
 
 const messageShown = (game) => waitFor(() => game.page.$eval('#message',
   (m) => m.checkVisibility() && m.textContent), 30000);
@@ -211,4 +216,136 @@ test('the page as hosts serve and embed it', async (t) => {
     }
     await game.page.close();
   });
+});
+
+// A server for a site that the test stops, and starts again on the same
+// port (the same origin, whose service worker and caches stay).
+async function stoppableServer(t, site, port = 0) {
+  const server = spawn(process.execPath, [join(env.QUARMEL_SOURCE_DIR, 'web/serve.mjs'), site,
+    '/games/quarmel-dodge/', `--port=${port}`], { stdio: ['ignore', 'pipe', 'inherit'] });
+  t.after(() => server.kill());
+  const url = await new Promise((resolve) => server.stdout.once('data', (d) => resolve(String(d).trim())));
+  return {
+    url,
+    port: new URL(url).port,
+    stop: () => new Promise((resolve) => {
+      server.once('exit', resolve);
+      server.kill();
+    }),
+  };
+}
+
+// A copy of the site that a test may change, as a new build would.
+function siteCopy(t) {
+  const site = mkdtempSync(join(tmpdir(), 'quarmel-web-build-'));
+  t.after(() => rmSync(site, { recursive: true, force: true }));
+  cpSync(env.QUARMEL_WEB_SITE, site, { recursive: true });
+  return site;
+}
+
+const cacheKeys = (game) => game.page.evaluate(async () => {
+  await navigator.serviceWorker.ready;
+  return caches.keys();
+});
+const workerKey = (site) => /const kCache = `\$\{kCachePrefix\}([^`]+)`/.exec(readFileSync(join(site, 'sw.js'), 'utf8'))[1];
+
+test('installable and offline: the manifest, its icons, the worker that keeps the game, a preview', async (t) => {
+  const session = await launchBrowser(t);
+  const site = siteCopy(t);
+  let server = await stoppableServer(t, site);
+  const game = await openPage(session, server.url);
+  assert.ok(await game.waitUntilReady(), 'the game did not load');
+
+  await t.test('the manifest and its icons are valid, and the site can be installed', async () => {
+    const manifest = JSON.parse(readFileSync(join(site, 'manifest.webmanifest'), 'utf8'));
+    assert.equal(manifest.name, 'Quarmel Dodge');
+    assert.equal(manifest.display, 'fullscreen');
+    assert.equal(manifest.orientation, 'landscape');
+    assert.ok(manifest.icons.some((icon) => icon.sizes === '512x512'));
+    for (const icon of manifest.icons) {
+      // A PNG of the size it claims.
+      const png = readFileSync(join(site, icon.src));
+      assert.equal(png.toString('latin1', 1, 4), 'PNG', icon.src);
+      assert.equal(`${png.readUInt32BE(16)}x${png.readUInt32BE(20)}`, icon.sizes, icon.src);
+    }
+    if (!isFirefox) {
+      const cdp = await game.page.createCDPSession();
+      assert.deepEqual((await cdp.send('Page.getAppManifest')).errors, []);
+      const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+      assert.deepEqual(installabilityErrors, []);
+      await cdp.detach();
+    }
+  });
+
+  await t.test('for link sharing it has a description and a preview picture', async () => {
+    const meta = await game.page.evaluate(() => Object.fromEntries([...document.querySelectorAll('meta[content]')]
+      .map((m) => [m.getAttribute('name') ?? m.getAttribute('property'), m.content])));
+    assert.match(meta.description ?? '', /arcade game/);
+    assert.match(meta['og:description'] ?? '', /dodge/);
+    const preview = await game.page.evaluate(async (name) => {
+      const response = await fetch(name);
+      return [response.status, response.headers.get('Content-Type')];
+    }, meta['og:image']);
+    assert.deepEqual(preview, [200, 'image/png']);
+  });
+
+  await t.test('after one load it plays with the server stopped, and a new build replaces the kept one', async () => {
+    const first = workerKey(site);
+    assert.deepEqual(await cacheKeys(game), [`quarmel-dodge-${first}`]);
+    await server.stop();
+    await game.page.reload();
+    await game.start();
+    assert.ok(await game.waitForStatus((s) => s.score > 0), 'offline, the game does not run');
+
+    // A new build: another worker, and a page that shows it.
+    server = await stoppableServer(t, site, server.port);
+    const second = `${first}-new`;
+    writeFileSync(join(site, 'sw.js'), readFileSync(join(site, 'sw.js'), 'utf8').replace(first, second));
+    writeFileSync(join(site, 'index.html'), readFileSync(join(site, 'index.html'), 'utf8')
+      .replace('<title>', '<meta name="build" content="new"><title>'));
+    const built = () => game.page.evaluate(() => document.querySelector('meta[name="build"]')?.content ?? null);
+    await game.page.reload();
+    assert.equal(await built(), 'new', 'the page of the old build was served');
+    assert.ok(await waitFor(async () => {
+      await game.page.evaluate(async () => (await navigator.serviceWorker.getRegistration())?.update());
+      return JSON.stringify(await cacheKeys(game)) === JSON.stringify([`quarmel-dodge-${second}`]);
+    }, 30000), `the old build's files are still kept: ${await cacheKeys(game)}`);
+    await server.stop();
+    await game.page.reload();
+    assert.equal(await built(), 'new', 'offline, the old build was served');
+    await game.start();
+    assert.deepEqual(game.errors, []);
+  });
+});
+
+// Made again the same by another build: tests/package/zip_time_zones.sh.
+test('the site .zip holds .br and .gz beside the big files, their bytes packed', async (t) => {
+  const unpacked = mkdtempSync(join(tmpdir(), 'quarmel-web-zip-'));
+  t.after(() => rmSync(unpacked, { recursive: true, force: true }));
+  execFileSync('cmake', ['-E', 'tar', 'xf', env.QUARMEL_WEB_ZIP], { cwd: unpacked });
+  for (const file of ['quarmel-dodge.js', 'quarmel-dodge.wasm', 'quarmel-dodge.data']) {
+    const body = readFileSync(join(unpacked, file));
+    const br = readFileSync(join(unpacked, `${file}.br`));
+    const gz = readFileSync(join(unpacked, `${file}.gz`));
+    assert.ok(brotliDecompressSync(br).equals(body), `${file}.br`);
+    assert.ok(gunzipSync(gz).equals(body), `${file}.gz`);
+    assert.ok(br.length < gz.length && gz.length < body.length, `${file}: ${br.length}, ${gz.length}, ${body.length}`);
+  }
+});
+
+test('the service worker is named by the build: a file changed gives it another name, the same files the same', async (t) => {
+  const site = siteCopy(t);
+  const files = ['index.html', 'quarmel-dodge.wasm'];
+  const make = () => {
+    execFileSync(process.execPath, [join(env.QUARMEL_SOURCE_DIR, 'tools/service_worker.mjs'),
+      join(env.QUARMEL_SOURCE_DIR, 'web/service_worker.js.in'), join(site, 'sw.js'), '9.8.7', site, ...files]);
+    return workerKey(site);
+  };
+  const first = make();
+  assert.match(first, /^9\.8\.7-[0-9a-f]{16}$/);
+  assert.equal(make(), first);
+  writeFileSync(join(site, 'index.html'), `${readFileSync(join(site, 'index.html'), 'utf8')}\n`);
+  assert.notEqual(make(), first, 'a changed page kept the old name');
+  assert.deepEqual(JSON.parse(/const kFiles = (.*);/.exec(readFileSync(join(site, 'sw.js'), 'utf8'))[1]),
+    ['./', ...files]);
 });
