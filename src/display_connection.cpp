@@ -44,9 +44,16 @@ int displayConnectionError() {
 }
 
 bool endsOnALostDisplay(GameState& state) {
+#ifdef QUARMEL_PATCHED_SDL3
+    // Our SDL ends its own pump and swap on a lost connection: the frame
+    // makes the calls it always made.
+    static_cast<void>(state);
+    return false;
+#else
     if (displayConnectionError() == 0) {
         return false;
     }
     state.running = false;
     return true;
+#endif
 }

@@ -21,5 +21,6 @@ int displayConnectionError();
 // in either once the connection is lost with its last events still queued
 // (wayland-display-lost-spins.patch mends that in our SDL); the game itself
 // reads the connection nowhere else, so whichever of the two read the
-// hang-up, the other is not reached.
+// hang-up, the other is not reached. Off where the SDL built against carries
+// that patch (QUARMEL_PATCHED_SDL3), as the audio-state guard is.
 bool endsOnALostDisplay(GameState& state);

@@ -125,6 +125,7 @@ void runFrame(GameState& state, SDL_Window* window, WindowRequests& requests,
 
     SDL_SetWindowTitle(window, buildTitle(state).c_str());
 
+    followFullscreenLeftOnItsOwn(state, window, requests);
     takeInLatestWindowSize(window);
     if (endsOnALostDisplay(state)) {
         return;

@@ -18,9 +18,23 @@ addToLibrary({
       Asyncify.whenDone().then((status) => callUserCallback(() => exitJS(status)));
     }
     if (ms === 0) {
-      requestAnimationFrame(() => wakeUp());
+      // A page may hold the game at a frame's start (Module.holdFrame keeps
+      // the wake-up for later).
+      requestAnimationFrame(() => Module.holdFrame?.(wakeUp) || wakeUp());
     } else {
       safeSetTimeout(wakeUp, ms);
     }
   }),
+
+  // SDL sets the title only when its text changes; the page may take the
+  // status line itself (Module.setStatusLine), to show it its own way.
+  emscripten_set_window_title__deps: ['$UTF8ToString'],
+  emscripten_set_window_title: (title) => {
+    const text = UTF8ToString(title);
+    if (Module.setStatusLine) {
+      Module.setStatusLine(text);
+    } else {
+      document.title = text;
+    }
+  },
 });

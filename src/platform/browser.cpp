@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "core/game_state.h"
 #include "frame_loop.h"
 #include "platform/platform.h"
 #include "platform/posix_steps.h"
@@ -72,6 +73,20 @@ OpeningSize openingWindowSize() {
 void takeInLatestWindowSize(SDL_Window* window) {
     pumpEventsForLatestSize();
     followCanvasSize(window);
+}
+
+// The browser leaves full screen on its own (on Escape, or by its own
+// controls) and refuses requests: what F11 asks next then starts from where
+// the canvas is, so that every press of F11 or the page's button acts.
+void followFullscreenLeftOnItsOwn(GameState& state, SDL_Window* window, WindowRequests& requests) {
+    if (requests.answerPending) {
+        return;
+    }
+    const bool actual = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (actual != requests.fullscreenAsked && state.fullscreen == requests.fullscreenAsked) {
+        state.fullscreen = actual;
+        requests.fullscreenAsked = actual;
+    }
 }
 
 // Out of full screen, and the browser's answer awaited, as the browser's

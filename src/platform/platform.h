@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // What start-up, the frame and shutdown do differently on each platform. One
-// file per platform defines all five, picked by the build: posix_desktop.cpp
+// file per platform defines all six, picked by the build: posix_desktop.cpp
 // (Linux, X11 and Wayland), windows_desktop.cpp, browser.cpp. The desktop
 // and the browser, both POSIX processes, share some steps (posix_steps.h).
 #pragma once
@@ -8,6 +8,7 @@
 #include "core/game_state.h"
 
 struct SDL_Window;
+struct WindowRequests;
 
 struct OpeningSize {
     int width;
@@ -30,6 +31,11 @@ void reportStartupFailure(const char* call);
 
 // The window's size as it opens, video started.
 OpeningSize openingWindowSize();
+
+// After the frame's full-screen request: where the platform left or refused
+// full screen on its own, F11's next press starts from the window's state
+// (the browser; the desktops leave the request as it is).
+void followFullscreenLeftOnItsOwn(GameState& state, SDL_Window* window, WindowRequests& requests);
 
 // Just before drawing, after the title: the window's latest size taken in,
 // so that the picture is drawn for the size it is shown at.

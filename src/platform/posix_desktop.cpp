@@ -26,4 +26,6 @@ void takeInLatestWindowSize(SDL_Window*) {
     pumpEventsForLatestSize();
 }
 
+void followFullscreenLeftOnItsOwn(GameState&, SDL_Window*, WindowRequests&) {}
+
 void prepareWindowForClosing(SDL_Window*) {}

@@ -94,4 +94,6 @@ OpeningSize openingWindowSize() {
 // needed.
 void takeInLatestWindowSize(SDL_Window*) {}
 
+void followFullscreenLeftOnItsOwn(GameState&, SDL_Window*, WindowRequests&) {}
+
 void prepareWindowForClosing(SDL_Window*) {}

@@ -4,7 +4,8 @@
 # the site whose files are new (as another build's would be), in the
 # emscripten tree that built it, in two time zones east and west of UTC
 # (POSIX rules, which need no time zone data), and compared byte for byte
-# with the build's: a .zip's entry times are local ones.
+# with the build's: a .zip's entry times are local ones. The big files'
+# .br and .gz are made again first, as another build makes them.
 #   zip_time_zones.sh <checkout> <site folder> <its .zip> <scratch folder>
 set -eu
 checkout=$1
@@ -24,6 +25,9 @@ files=$(unzip -Z1 "$zip")
 # A copy made now, a few seconds after the build at the least.
 sleep 2
 cp -R "$site" "$work/site"
+# The big files packed again, as another build packs them (.br, .gz).
+"$checkout/scripts/web_tree.sh" run node "$checkout/tools/precompress.mjs" "$work/site" \
+    quarmel-dodge.js quarmel-dodge.wasm quarmel-dodge.data
 for tz in JST-9 PST8PDT,M3.2.0,M11.1.0; do
     [ "$(TZ=$tz date -d @1700000000 +%z)" != +0000 ] || fail "$tz is UTC here"
     again="$work/$(echo "$tz" | cut -c 1-3).zip"

@@ -149,9 +149,10 @@ export const isFirefox = browserName === 'firefox';
 // A little taller than the canvas at 900 by 700 with the help line below.
 export const kViewport = { width: 900, height: 760 };
 
-// A static server for a site on 127.0.0.1, taken down after the test.
-export async function serve(t, site = env.QUARMEL_WEB_SITE, base = '/games/quarmel-dodge/') {
-  const server = spawn(process.execPath, [join(env.QUARMEL_SOURCE_DIR, 'web/serve.mjs'), site, base], {
+// A static server for a site on 127.0.0.1, taken down after the test;
+// options: web/serve.mjs's (--header=..., --compress=...).
+export async function serve(t, site = env.QUARMEL_WEB_SITE, base = '/games/quarmel-dodge/', options = []) {
+  const server = spawn(process.execPath, [join(env.QUARMEL_SOURCE_DIR, 'web/serve.mjs'), site, base, ...options], {
     stdio: ['ignore', 'pipe', 'inherit'],
   });
   t.after(() => server.kill());

@@ -17,7 +17,10 @@ const kLatestScoreForAClearFigure = 40;
 test('the unpacked .zip plays from a subfolder, asking nothing of any other place', async (t) => {
   const site = unpackedZip(t);
   assert.deepEqual(readdirSync(site).sort(), ['EMSCRIPTEN-LICENSE.txt', 'LICENSE.txt', 'SDL3-LICENSE.txt',
-    'icon.png', 'index.html', 'quarmel-dodge.data', 'quarmel-dodge.js', 'quarmel-dodge.wasm', 'touch.js']);
+    'icon-256.png', 'icon-512.png', 'icon.png', 'index.html', 'manifest.webmanifest', 'page.css', 'page.js',
+    'preview.png', 'quarmel-dodge.data', 'quarmel-dodge.data.br', 'quarmel-dodge.data.gz', 'quarmel-dodge.js',
+    'quarmel-dodge.js.br', 'quarmel-dodge.js.gz', 'quarmel-dodge.wasm', 'quarmel-dodge.wasm.br',
+    'quarmel-dodge.wasm.gz', 'sw.js', 'touch.css', 'touch.js']);
   // The notices of all that is linked into the .wasm and .js: SDL3's whole
   // copyright with the licences it names, and emscripten's runtime.
   const notices = {

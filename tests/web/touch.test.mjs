@@ -115,10 +115,10 @@ test('touch and a gamepad in the page', async (t) => {
     }) });
     const withThem = await helpBand();
     const helpBox = await game.page.$eval('#help', (h) => JSON.stringify(h.getBoundingClientRect()));
-    // The page without any of it: the touch block and its style gone.
+    // The page without any of it: the touch block and its style sheet gone.
     await game.page.evaluate(() => {
       document.getElementById('touch-help').remove();
-      [...document.querySelectorAll('style')].find((s) => s.textContent.includes('Touch play')).remove();
+      document.querySelector('link[href="touch.css"]').remove();
     });
     assert.equal(await game.page.$eval('#help', (h) => JSON.stringify(h.getBoundingClientRect())), helpBox);
     const without = await helpBand();
