@@ -29,6 +29,7 @@ const server = createServer(async (request, response) => {
     response.writeHead(200, {
       'Content-Type': types[extname(file)] ?? 'application/octet-stream',
       'Cache-Control': 'no-cache',
+      'Content-Length': body.length,
     });
     response.end(body);
   } catch {

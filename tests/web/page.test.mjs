@@ -172,7 +172,8 @@ test('the page in a browser', async (t) => {
   await t.test('it fits 1366 by 650, 800 by 600 and 320 by 240, following each resize, and never scrolls', async () => {
     const game = await openPage(session, url, { viewport: { width: 1366, height: 650 } });
     await game.start();
-    for (const [width, height] of [[1366, 650], [800, 600], [320, 240], [900, 760]]) {
+    // The last is one pixel wider than the one before, and as high.
+    for (const [width, height] of [[1366, 650], [800, 600], [320, 240], [900, 760], [901, 760]]) {
       await game.page.setViewport({ width, height });
       const at = await waitFor(async () => {
         const now = await layout(game);
@@ -447,6 +448,8 @@ test('without WebGL the page says that this browser cannot draw the game, and wh
   const said = await messageShown(game);
   assert.match(said, /This browser cannot draw the game/);
   assert.match(said, /WebGL/);
+  // The browser's own reason in brackets, and one full stop after them.
+  assert.match(said, /[^.]\)\.$/, said);
   assert.doesNotMatch(said, /ended/);
   assert.equal(await game.title(), 'Quarmel Dodge');
   assert.deepEqual(game.errors, []);
