@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "core/game_state.h"
 #include "frame_loop.h"
 
 namespace {
@@ -17,6 +18,12 @@ constexpr const char* kCanvas = "#canvas";
 constexpr int kFullscreenAnswerWaitMs = 2000;
 constexpr int kFullscreenAnswerPollMs = 10;
 constexpr int kFramesForTheAnswer = 2;
+
+EM_JS(int, takeFullscreenRefusals, (), {
+    const refused = Module.fullscreenRefusals || 0;
+    Module.fullscreenRefusals = 0;
+    return refused;
+});
 
 bool canvasIsFullscreen() {
     EmscriptenFullscreenChangeEvent status;
@@ -42,6 +49,16 @@ void followCanvasSize(SDL_Window* window) {
         // SDL sizes the canvas's drawing buffer to the window, one pixel each.
         SDL_SetWindowSize(window, width, height);
     }
+}
+
+void takeRefusedFullscreen(GameState& state, WindowRequests& requests, SDL_Window* window) {
+    if (takeFullscreenRefusals() == 0) {
+        return;
+    }
+    const bool actual = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    state.fullscreen = actual;
+    requests.fullscreenAsked = actual;
+    requests.answerPending = false;
 }
 
 void leaveFullscreenBeforeClosing(SDL_Window* window) {

@@ -106,6 +106,9 @@ void runFrame(GameState& state, SDL_Window* window, WindowRequests& requests) {
     tickBounceCooldown(state.bounceCooldown, dt);
 
     handleEvents(state, requests);
+#ifdef __EMSCRIPTEN__
+    takeRefusedFullscreen(state, requests, window);
+#endif
     followFullscreen(state, window, requests);
 
     // Fetched after the events, so a restart in this frame is simulated at once.
