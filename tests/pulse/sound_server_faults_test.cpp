@@ -223,15 +223,24 @@ class SoundServerFaultTest : public XvfbTest, public testing::WithParamInterface
                                   << readFile(game_.stderrPath);
     }
 
-    // The probe's first two figures: frames, and the longest gap it counts
-    // as the game's.
+    // The probe's figures: frames, and the longest gap it counts as the
+    // game's, with its wall time, its run-queue wait and the main thread's
+    // time on a CPU in it (little: the frame waited on something).
     void expectNoStall() const {
         long long frames = 0;
         long long longestUs = -1;
-        std::sscanf(readFile(gapsPath_).c_str(), "%lld %lld", &frames, &longestUs);
+        long long wallUs = -1;
+        long long waitUs = -1;
+        long long longestWallUs = -1;
+        long long spanUs = -1;
+        long long cpuUs = -1;
+        std::sscanf(readFile(gapsPath_).c_str(), "%lld %lld %lld %lld %lld %lld %lld", &frames,
+                    &longestUs, &wallUs, &waitUs, &longestWallUs, &spanUs, &cpuUs);
         EXPECT_GT(frames, 30);
         EXPECT_GE(longestUs, 0);
-        EXPECT_LT(longestUs, kLongestGapUs) << "a frame waited " << longestUs << " us";
+        EXPECT_LT(longestUs, kLongestGapUs)
+            << "a frame waited " << longestUs << " us (" << wallUs << " us, of which " << waitUs
+            << " us on a run queue; its main thread " << cpuUs << " us on a CPU)";
         std::printf("%s: %lld frames, longest gap %.1f ms\n", GetParam().name, frames,
                     static_cast<double>(longestUs) / 1000.0);
     }
