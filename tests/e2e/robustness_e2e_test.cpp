@@ -232,30 +232,26 @@ TEST_F(RobustnessTest, BIsHeardOnceTheDeviceIsReady) {
     ASSERT_NO_FATAL_FAILURE(start(dir, soundToFile(output)));
     // The device is ready once it writes.
     ASSERT_TRUE(waitUntil([&] { return !readFile(output).empty(); }, 5s));
+    // The frames timed span the case before it goes on: a busy machine may
+    // keep the game from drawing for a while.
+    ASSERT_TRUE(waitForGame([&] {
+        const Gaps seen = gaps();
+        return seen.frames > 2 && seen.spanUs >= kLeastSpanUs;
+    })) << "the game drew too few frames";
+    pressKeys(xServer_, window_, "b");
+    std::this_thread::sleep_for(500ms);  // longer than the cue
+    expectQuickQuit();
+    // The device plays our mono cue on both channels: keep the left one.
+    const std::string both = readFile(output);
+    std::string left;
+    for (size_t i = 0; i + 3 < both.size(); i += 4) {
+        left += both.substr(i, 2);
+    }
     // Our cue carries a plain 44-byte header; a stretch past the mixer's
     // first few hundred samples must be in what was played.
     const std::string cue = readFile(soundsDir() + "/bounce.wav").substr(44);
     ASSERT_GT(cue.size(), 4000u);
-    // The device plays our mono cue on both channels: the left one.
-    const auto heard = [&] {
-        const std::string both = readFile(output);
-        std::string left;
-        for (size_t i = 0; i + 3 < both.size(); i += 4) {
-            left += both.substr(i, 2);
-        }
-        return left.find(cue.substr(1000, 2000)) != std::string::npos;
-    };
-    pressKeys(xServer_, window_, "b");
-    // Until the cue is played and the frames timed span the case: a busy
-    // machine may keep the game from drawing, or its device from playing,
-    // for a while.
-    EXPECT_TRUE(waitForGame(heard)) << "the bounce was not heard";
-    EXPECT_TRUE(waitForGame([&] {
-        const Gaps seen = gaps();
-        return seen.frames > 2 && seen.spanUs >= kLeastSpanUs;
-    })) << "the game drew too few frames";
-    expectQuickQuit();
-    EXPECT_TRUE(heard()) << "the bounce was not heard";
+    EXPECT_NE(left.find(cue.substr(1000, 2000)), std::string::npos) << "the bounce was not heard";
     expectNoStall("a working disk device");
 }
 
