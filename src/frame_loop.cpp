@@ -4,12 +4,10 @@
 #include <SDL3/SDL.h>
 
 #include "audio/cues.h"
-#ifdef __EMSCRIPTEN__
-#include "browser_canvas.h"
-#endif
 #include "audio/sound_backend.h"
 #include "core/timing.h"
 #include "core/world.h"
+#include "platform/platform.h"
 #include "render/primitives.h"
 #include "render/scene.h"
 #include "render/title.h"
@@ -106,9 +104,7 @@ void runFrame(GameState& state, SDL_Window* window, WindowRequests& requests) {
     tickBounceCooldown(state.bounceCooldown, dt);
 
     handleEvents(state, requests);
-#ifdef __EMSCRIPTEN__
-    takeRefusedFullscreen(state, requests, window);
-#endif
+    takeBackRefusedFullscreen(state, requests, window);
     followFullscreen(state, window, requests);
 
     // Fetched after the events, so a restart in this frame is simulated at once.
@@ -119,16 +115,7 @@ void runFrame(GameState& state, SDL_Window* window, WindowRequests& requests) {
 
     SDL_SetWindowTitle(window, buildTitle(state).c_str());
 
-#ifndef _WIN32
-    // Mesa reads the window's size at the first drawing call: the size is
-    // looked at as late as can be, with whatever the X server has told us by
-    // now (pumped, not handled: the events stay queued for the next frame).
-    // Windows itself holds a window to its maximum size.
-    SDL_PumpEvents();
-#endif
-#ifdef __EMSCRIPTEN__
-    followCanvasSize(window);
-#endif
+    takeInLatestWindowSize(window);
     keepWithinMaximumSize(window);
     setupView(window);
     drawScene(state);

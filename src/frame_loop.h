@@ -37,7 +37,7 @@ void followFullscreen(const GameState& state, SDL_Window* window, WindowRequests
 void keepWithinMaximumSize(SDL_Window* window);
 
 // One frame, in six phases: timing, sound cool-down, events (then the window
-// follows full screen), keyboard and simulation, title, drawing (the size
-// kept in bounds, then view, scene and swap). The caller stops once
-// state.running is false.
+// follows full screen), keyboard and simulation, title, drawing (the window's
+// latest size taken in and kept in bounds, then view, scene and swap). The
+// caller stops once state.running is false.
 void runFrame(GameState& state, SDL_Window* window, WindowRequests& requests);

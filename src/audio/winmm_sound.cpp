@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "audio/sound_backend.h"
-#include "audio/sound_files.h"
+#include "audio/sound_files_windows.h"
 
 namespace {
 
@@ -34,19 +34,6 @@ struct LookedUpCues {
     LookedUpCue bounce{kBounceFile, {}, {}};
     LookedUpCue hit{kHitFile, {}, {}};
 };
-
-// The player hands a path on in the ANSI code page, so a path with letters
-// that page lacks is silence, though the file is there. A UTF-8 code page
-// says every path (and takes no question about default characters).
-bool sayableInAnsiCodePage(const CuePath& path) {
-    if (GetACP() == CP_UTF8) {
-        return true;
-    }
-    BOOL usedDefault = FALSE;
-    const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(), -1, nullptr,
-                                           0, nullptr, &usedDefault);
-    return length > 0 && !usedDefault;
-}
 
 // The player gets the full path: a relative one it would look for beside
 // the program first, and the working directory's file would lose its place.

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "browser_canvas.h"
-
+// A web page (emscripten): the window is the page's canvas, which the page
+// sizes, and full screen is the browser's.
 #include <SDL3/SDL.h>
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
@@ -9,6 +9,8 @@
 
 #include "core/game_state.h"
 #include "frame_loop.h"
+#include "platform/platform.h"
+#include "platform/posix_steps.h"
 
 namespace {
 
@@ -31,8 +33,10 @@ bool canvasIsFullscreen() {
            status.isFullscreen;
 }
 
-}  // namespace
-
+// The window takes the canvas's size on the page in the display's pixels
+// (its CSS size times devicePixelRatio), so that the picture is drawn as
+// sharp as the screen shows it and the view, which covers the window, covers
+// every pixel.
 void followCanvasSize(SDL_Window* window) {
     double cssWidth = 0.0;
     double cssHeight = 0.0;
@@ -51,7 +55,35 @@ void followCanvasSize(SDL_Window* window) {
     }
 }
 
-void takeRefusedFullscreen(GameState& state, WindowRequests& requests, SDL_Window* window) {
+}  // namespace
+
+// Emscripten's process has POSIX descriptors and an environment too, made
+// ready as the desktop's are; the browser's SDL has no Wayland to try.
+void prepareProcessForStart() {
+    openClosedStandardStreams();
+    skipUnreachableWayland();
+}
+
+// The page reads the line and tells the player in words of its own
+// (web/index.html).
+void reportStartupFailure(const char* call) {
+    logStartupFailure(call);
+}
+
+// The opening size stands until the first frame, which takes the canvas's.
+OpeningSize openingWindowSize() {
+    return kViewSizedOpening;
+}
+
+// The events pumped as on the desktop, then the canvas's size.
+void takeInLatestWindowSize(SDL_Window* window) {
+    pumpEventsForLatestSize();
+    followCanvasSize(window);
+}
+
+// A refusal comes to the page as a rejected promise, and SDL hears of none:
+// it would wait for the answer for ever, and the game with it.
+void takeBackRefusedFullscreen(GameState& state, WindowRequests& requests, SDL_Window* window) {
     if (takeFullscreenRefusals() == 0) {
         return;
     }
@@ -61,7 +93,9 @@ void takeRefusedFullscreen(GameState& state, WindowRequests& requests, SDL_Windo
     requests.answerPending = false;
 }
 
-void leaveFullscreenBeforeClosing(SDL_Window* window) {
+// Out of full screen, and the browser's answer awaited, as the browser's
+// handling of that answer still uses the window.
+void prepareWindowForClosing(SDL_Window* window) {
     if (canvasIsFullscreen()) {
         SDL_SetWindowFullscreen(window, false);
         for (int waited = 0; waited < kFullscreenAnswerWaitMs && canvasIsFullscreen();
