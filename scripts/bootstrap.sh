@@ -146,7 +146,7 @@ sdl3_version=$(lock_field version)
     { say "$sdl3_lock lacks its package, suite or version line"; exit 1; }
 # A patch's DEP-3 fields that say who wrote it and where it stands, not what
 # it changes, build no other SDL3.
-source_key=$( (grep -v '^#' "$sdl3_lock"; cat "$patches"/* | grep -v -E '^(Author|Forwarded|Last-Update):') |
+source_key=$( (grep -v '^#' "$sdl3_lock"; cat "$patches"/* | grep -v -E '^(Author|Forwarded|Last-Update|Applied-Upstream|Bug):') |
     sha256sum | cut -c 1-8)
 
 # The cache key of a flavour: the source, its options and flags, without the

@@ -6,7 +6,8 @@
 #                              hardening flags, no tests, CPack's .deb
 #   scripts/package.sh zip     the Windows .zip, in build-windows-package/
 #                              (the preset windows-package): a cross-built
-#                              release, no tests, CPack's .zip
+#                              release, no tests, CPack's .zip, and
+#                              SHA256SUMS beside it
 # Both are the same to the bit wherever the checkout and the SDL3 cache are,
 # and whichever folder this is started from: their time stamps are the
 # changelog's (or $SOURCE_DATE_EPOCH, if set), told in UTC whatever the
@@ -46,6 +47,9 @@ if [ "$kind" = zip ]; then
     # A .zip entry's time is in local time (DOS's): the builder's time zone
     # would be in the bytes.
     TZ=UTC0 cpack --preset windows-package >&2
+    # Published beside the .zip, for players to check the download against
+    # (the README says how): sha256sum -c reads it.
+    (cd build-windows-package/packages && sha256sum -- *.zip >SHA256SUMS)
     ls "$root"/build-windows-package/packages/quarmel-dodge-*.zip
     exit 0
 fi

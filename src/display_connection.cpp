@@ -42,3 +42,11 @@ int displayConnectionError() {
     SDL_UnloadObject(library);
     return error;
 }
+
+bool endsOnALostDisplay(GameState& state) {
+    if (displayConnectionError() == 0) {
+        return false;
+    }
+    state.running = false;
+    return true;
+}

@@ -3,9 +3,11 @@
 
 #include <SDL3/SDL.h>
 
+#include "audio/audio_state_guard.h"
 #include "audio/cues.h"
 #include "audio/sound_backend.h"
 #include "core/timing.h"
+#include "display_connection.h"
 #include "core/world.h"
 #include "platform/platform.h"
 #include "render/primitives.h"
@@ -82,7 +84,8 @@ void keepWithinMaximumSize(SDL_Window* window) {
 void handleEvents(GameState& state, WindowRequests& requests) {
     SDL_Event event;
     // A quit does not stop the draining: later events of the frame still act.
-    while (SDL_PollEvent(&event)) {
+    const EventPumpTurn turn = takeEventPumpTurn();
+    while (pollEventInTurn(turn, event)) {
         if (event.type == SDL_EVENT_QUIT) {
             state.running = false;
         } else if (event.type == SDL_EVENT_WINDOW_ENTER_FULLSCREEN ||
@@ -94,9 +97,13 @@ void handleEvents(GameState& state, WindowRequests& requests) {
             handleKeyPress(state, event.key.key);
         }
     }
+    endEventPumpTurn(turn);
 }
 
 void runFrame(GameState& state, SDL_Window* window, WindowRequests& requests) {
+    if (endsOnALostDisplay(state)) {
+        return;
+    }
     const std::uint64_t counter = SDL_GetPerformanceCounter();
     const float dt = frameStep(counter, state.lastCounter, state.counterFrequency);
     state.lastCounter = counter;
@@ -116,6 +123,9 @@ void runFrame(GameState& state, SDL_Window* window, WindowRequests& requests) {
     SDL_SetWindowTitle(window, buildTitle(state).c_str());
 
     takeInLatestWindowSize(window);
+    if (endsOnALostDisplay(state)) {
+        return;
+    }
     keepWithinMaximumSize(window);
     setupView(window);
     drawScene(state);

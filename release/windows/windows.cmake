@@ -8,6 +8,9 @@ set(windows_gen_dir ${CMAKE_CURRENT_BINARY_DIR}/windows)
 set(QUARMEL_ICON_FILE ${PROJECT_SOURCE_DIR}/release/icons/io.github.quarmeldodge.QuarmelDodge.ico)
 set(QUARMEL_MANIFEST_FILE ${windows_gen_dir}/quarmel-dodge.manifest)
 configure_file(${windows_release_dir}/quarmel-dodge.manifest.in ${QUARMEL_MANIFEST_FILE} @ONLY)
+# The version's LegalCopyright: the copyright line of LICENSE.
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE QUARMEL_COPYRIGHT_LINE REGEX "^Copyright " LIMIT_COUNT 1)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
 configure_file(${windows_release_dir}/quarmel-dodge.rc.in ${windows_gen_dir}/quarmel-dodge.rc @ONLY)
 target_sources(quarmel-dodge PRIVATE ${windows_gen_dir}/quarmel-dodge.rc)
 # windres reads these two itself; the build does not see that without help.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_state_guard.h"
 #include "audio/cue_decoder.h"
 #include "audio/reopen_pause.h"
 #include "audio/sdl_sound.h"
@@ -49,7 +50,8 @@ struct DecodedCue {
 // call takes the stream's own lock, so the frame loop may queue and clear a
 // stream that the sound thread made. Our SDL's event pump leaves the audio
 // state alone while another thread starts or stops it (SDL 3.2.10 itself
-// reads it unguarded, which corrupts the heap), and never waits for that.
+// reads it unguarded, which corrupts the heap), and never waits for that;
+// on any other SDL the frame loop does so itself (audio_state_guard.h).
 //
 // The stream is published in `stream` under `streamLock`, which either side
 // holds only for a pointer swap or one queue call, so the frame loop never
@@ -209,10 +211,10 @@ bool needsServer(const std::string& driver) {
 bool startAudio(const std::string& driver) {
     const char* named = SDL_GetHint(SDL_HINT_AUDIO_DRIVER);
     if (driver.empty() || (named != nullptr && *named != '\0')) {
-        return SDL_InitSubSystem(SDL_INIT_AUDIO);
+        return startSdlAudio();
     }
     SDL_SetHintWithPriority(SDL_HINT_AUDIO_DRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
-    const bool started = SDL_InitSubSystem(SDL_INIT_AUDIO);
+    const bool started = startSdlAudio();
     SDL_ResetHint(SDL_HINT_AUDIO_DRIVER);
     return started;
 }
@@ -231,7 +233,7 @@ bool openDevice(SoundJob& job, const std::string& driver) {
     SDL_AudioStream* stream = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK,
                                                         &kPlaybackSpec, nullptr, nullptr);
     if (stream == nullptr) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        stopSdlAudio();
         return false;
     }
     job.device = SDL_GetAudioStreamDevice(stream);
@@ -255,7 +257,7 @@ void closeDevice(SoundJob& job) {
     job.removedCount = 0;
     job.removedOverflow = false;
     SDL_DestroyAudioStream(stream);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    stopSdlAudio();
     job.device = 0;
 }
 

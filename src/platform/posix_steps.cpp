@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "audio/audio_state_guard.h"
+
 // open takes the lowest free descriptor, so each closed one is filled in
 // this order.
 void openClosedStandardStreams() {
@@ -29,6 +31,8 @@ void logStartupFailure(const char* call) {
     SDL_Log("%s failed: %s", call, SDL_GetError());
 }
 
+// Beside a start or stop of SDL's audio on an SDL that does not guard its
+// pump against that, left to the next frame (audio_state_guard.h).
 void pumpEventsForLatestSize() {
-    SDL_PumpEvents();
+    pumpEventsInTurn();
 }

@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/audio_state_guard.h"
 #include "audio/cues.h"
 #include "audio/reopen_pause.h"
 #include "audio/sdl_sound.h"
@@ -856,7 +857,43 @@ TEST_F(SdlSoundTest, ManyDevicesRemovedAtOnceNeverOverrunWhatIsKept) {
 // heap ("unaligned tcache chunk", "unaligned fastbin chunk") or leaves one
 // side waiting for ever on a lock that was torn down under it. Ours must do
 // neither, and the pump must still see the devices' events.
-TEST(SdlAudioBesideTheEventPump, StartsAndStopsOnAnotherThreadLeaveThePumpWhole) {
+// How one side starts and stops SDL's audio, and how the other drains its
+// events: SDL's own calls, or the game's through its guard.
+struct AudioBesidePump {
+    bool (*start)();
+    void (*stop)();
+    // Drains the pending events, pumping where it may; true if it pumped.
+    bool (*drain)(bool& added);
+};
+
+bool sdlStart() {
+    return SDL_InitSubSystem(SDL_INIT_AUDIO);
+}
+
+void sdlStop() {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool sdlDrain(bool& added) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        added = added || event.type == SDL_EVENT_AUDIO_DEVICE_ADDED;
+    }
+    return true;
+}
+
+// As the frame loop's events phase does it.
+bool guardedDrain(bool& added) {
+    SDL_Event event;
+    const EventPumpTurn turn = takeEventPumpTurn();
+    while (pollEventInTurn(turn, event)) {
+        added = added || event.type == SDL_EVENT_AUDIO_DEVICE_ADDED;
+    }
+    endEventPumpTurn(turn);
+    return turn.mayPump;
+}
+
+void startAndStopBesideAPump(const AudioBesidePump& sides) {
     constexpr int kStarts = 5000;
     // Some 20 ms here; a hang never ends, and a busy machine is far inside.
     constexpr auto kBound = std::chrono::seconds(30);
@@ -878,40 +915,50 @@ TEST(SdlAudioBesideTheEventPump, StartsAndStopsOnAnotherThreadLeaveThePumpWhole)
     });
     std::thread starter([&] {
         for (int i = 0; i < kStarts; ++i) {
-            if (!SDL_InitSubSystem(SDL_INIT_AUDIO)) {
+            if (!sides.start()) {
                 ++failed;
             }
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            sides.stop();
             ++started;
         }
     });
     long pumps = 0;
+    long drains = 0;
+    bool ignored = false;
     while (started < kStarts) {
-        SDL_Event event;
-        while (SDL_PollEvent(&event)) {
-        }
-        ++pumps;
+        pumps += sides.drain(ignored) ? 1 : 0;
+        ++drains;
     }
     starter.join();
     finished = true;
     watchdog.join();
-    std::printf("%d starts beside %ld pumps\n", kStarts, pumps);
+    std::printf("%d starts beside %ld pumps of %ld drains\n", kStarts, pumps, drains);
     EXPECT_EQ(failed, 0);
+    EXPECT_GT(pumps, 0) << "the pump never ran beside the starts";
     // Audio that stays up: its device's arrival still reaches the pump.
-    ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_AUDIO));
+    ASSERT_TRUE(sides.start());
     bool added = false;
     EXPECT_TRUE(pumpEventsUntil(
         [&] {
-            SDL_Event event;
-            while (SDL_PollEvent(&event)) {
-                added = added || event.type == SDL_EVENT_AUDIO_DEVICE_ADDED;
-            }
+            sides.drain(added);
             return added;
         },
         std::chrono::milliseconds(5000)))
         << "the pump never took the audio's events";
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sides.stop();
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
+TEST(SdlAudioBesideTheEventPump, StartsAndStopsOnAnotherThreadLeaveThePumpWhole) {
+    startAndStopBesideAPump({sdlStart, sdlStop, sdlDrain});
+}
+
+// The same through the game's own guard, which holds on any SDL 3.2: the
+// case that a distribution's SDL3 runs too.
+TEST(SdlAudioBesideTheGuardedPump, StartsAndStopsOnAnotherThreadLeaveThePumpWhole) {
+    const bool was = guardEventPumpAgainstAudioStarts(true);
+    startAndStopBesideAPump({startSdlAudio, stopSdlAudio, guardedDrain});
+    guardEventPumpAgainstAudioStarts(was);
 }
 
 }  // namespace

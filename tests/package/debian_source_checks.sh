@@ -36,7 +36,12 @@ lintian)
     # What no one can mend here: the first upload closes the bug that says a
     # package is being made (an ITP), which is filed with Debian's bug
     # tracker by whoever uploads it.
+    # Policy 4.7.4, as sid's lintian wants it, is newer than trixie's lintian
+    # knows; so is policy 4.7.3's leaving Priority out (dpkg from 1.22.12 on,
+    # trixie's included, gives the source and its binary "optional").
     allowed='^W: quarmel-dodge: initial-upload-closes-no-bugs '
+    allowed="$allowed|^W: quarmel-dodge source: newer-standards-version 4.7.4 \\(current is 4.7.2\\)"
+    allowed="$allowed|^W: quarmel-dodge source: recommended-field \\(in section for source\\) Priority "
     for part in source binary; do
         echo "trixie's lintian -I --pedantic, $part:"
         sed 's/^/    /' "$results/lintian-$part.txt"
@@ -82,12 +87,23 @@ package)
     rm -f "${TMPDIR:-/tmp}/debsrc-other.$$"
     echo "$listing" | grep -q '\./usr/share/doc/quarmel-dodge/changelog\.Debian\.gz$' ||
         fail "no changelog.Debian.gz"
+    # Its README speaks of no SDL3 of its own: SDL3's licences are those of
+    # Debian's libsdl3-0, in that package's copyright file.
+    readme=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/quarmel-dodge/README)
+    if echo "$readme" | grep -i -E 'copy of SDL3|holds them all'; then
+        fail "the README speaks of an SDL3 the package does not hold"
+    fi
+    echo "$readme" | grep -q '(/usr/share/doc/libsdl3-0/copyright)' ||
+        fail "the README does not say where SDL3's licences are"
     # dh_auto_test ran the unit tests, all of them passing.
     summary=$(sed -n '/dh_auto_test/,$p' "$results/build.log" | grep -E 'tests passed, [0-9]+ tests failed out of' || true)
     echo "dh_auto_test: $summary"
     echo "$summary" | grep -q -E '^100% tests passed, 0 tests failed out of [1-9]' ||
         fail "dh_auto_test did not pass the unit tests"
-    for test in LongRun CueDecoder FrameLoopTest SdlBackendTest cue_decoder_fuzz_replay; do
+    # The audio started and stopped beside the pump, through the game's own
+    # guard, against Debian's SDL3 (the case without it needs our patch).
+    for test in LongRun CueDecoder FrameLoopTest SdlBackendTest cue_decoder_fuzz_replay \
+        SdlAudioBesideTheGuardedPump; do
         grep -q "Test .*$test" "$results/build.log" || fail "dh_auto_test did not run $test"
     done
     ;;
@@ -99,7 +115,12 @@ control)
         fail "debian/control's Homepage is not $homepage, the project's HOMEPAGE_URL"
     [ "$(field "$d/copyright" Source)" = "$homepage" ] ||
         fail "debian/copyright's Source is not $homepage, the project's HOMEPAGE_URL"
-    [ "$(field "$d/control" Rules-Requires-Root)" = no ] || fail "Rules-Requires-Root is not no"
+    # dpkg's defaults, which policy 4.7.3 and sid's lintian want unwritten:
+    # no root for the build (dpkg from 1.22.13 on), priority optional.
+    for name in Rules-Requires-Root Priority; do
+        [ -z "$(field "$d/control" "$name")" ] || fail "debian/control has $name, dpkg's default"
+    done
+    [ "$(field "$d/control" Standards-Version)" = 4.7.4 ] || fail "not Standards-Version 4.7.4"
     grep -q -E '^ debhelper-compat \(= 13\),$' "$d/control" || fail "not debhelper compat 13"
     [ ! -e "$d/compat" ] || fail "debian/compat beside debhelper-compat"
     grep -q -E '^ libsdl3-dev' "$d/control" || fail "no Build-Depends on libsdl3-dev"
@@ -146,6 +167,31 @@ patches)
         # Which of our behaviours need it, in the developers' guide.
         grep -q -F "$patch" "$checkout/docs/DEVELOPING.md" ||
             fail "docs/DEVELOPING.md does not say what needs $patch"
+        # Taken in upstream, or ready for SDL in upstream/: its subject and
+        # message in SDL's style, DEP-3's not-yet with a Bug: field for the
+        # address once sent, its reproducer, and the same change as ours.
+        up="$checkout/scripts/sdl3/upstream/$patch"
+        case $(echo "$header" | sed -n 's/^Forwarded: *//p') in
+        not-needed)
+            echo "$header" | grep -q '^Applied-Upstream: .' || fail "$patch: not needed, but not applied upstream"
+            [ ! -e "$up" ] || fail "$up: upstream has it already"
+            continue
+            ;;
+        not-yet) echo "$header" | grep -q '^Bug:' || fail "$patch has no Bug: field" ;;
+        *) fail "$patch: Forwarded is neither not-yet nor not-needed" ;;
+        esac
+        [ -f "$up" ] || fail "no $up for SDL"
+        mail=$(sed '/^---$/,$d' "$up")
+        echo "$mail" | grep -q -E '^Subject: [a-z0-9]+: [A-Z]' || fail "$up: no subject in SDL's style"
+        echo "$mail" | grep -q -x 'Forwarded: not-yet' || fail "$up is not Forwarded: not-yet"
+        echo "$mail" | grep -q '^Bug:' || fail "$up has no Bug: field"
+        repro=$(echo "$mail" | sed -n 's/^Reproducer: //p')
+        [ -n "$repro" ] && [ -f "$checkout/scripts/sdl3/upstream/$repro" ] || fail "$up: no reproducer '$repro'"
+        [ "$(sed -n '/^--- a\//,$p' "$up")" = "$(sed -n '/^--- a\//,$p' "$patches/$patch")" ] ||
+            fail "$up is not the change $patch makes"
+        grep -q -F "$patch" "$checkout/scripts/sdl3/upstream/README.md" ||
+            fail "scripts/sdl3/upstream/README.md does not list $patch"
+        echo "$patch: ready for SDL, with $repro"
     done
     # They still apply without fuzz (as quilt wants them for Debian's
     # libsdl3), in order, to Debian's libsdl3 with its own series:

@@ -57,6 +57,11 @@ layout)
     # The players' README is short, as Debian leaves such files uncompressed.
     [ "$(wc -c <"$root/usr/share/doc/quarmel-dodge/README")" -lt 4096 ] || fail "README over 4 KiB"
     grep -q 'License: Zlib' "$root/usr/share/doc/quarmel-dodge/copyright" || fail "no SDL3 licence"
+    # Its README names the copy of SDL3 it holds, and where its licences are.
+    grep -q "/$private/  its own copy of SDL3" "$root/usr/share/doc/quarmel-dodge/README" ||
+        fail "the README does not name the package's copy of SDL3"
+    grep -q '^copyright in this folder holds them all' "$root/usr/share/doc/quarmel-dodge/README" ||
+        fail "the README does not say where SDL3's licences are"
     grep -q 'License: Expat' "$root/usr/share/doc/quarmel-dodge/copyright" || fail "no licence of ours"
     ;;
 metadata)

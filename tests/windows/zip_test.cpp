@@ -75,6 +75,13 @@ TEST(WindowsZipTest, HoldsOneFolderWithTheStrippedGameItsDllSoundsLicencesAndRea
         << sdlLicense;
     const std::string readme = readFile(folder + "/README.txt");
     EXPECT_EQ(readme.rfind("Quarmel Dodge " + kVersion + "\r\n", 0), 0u) << readme;
+    // What Windows' check of an unsigned download shows, how to go on, and
+    // how to check the .zip against SHA256SUMS.
+    for (const char* words : {"The exe is not signed.", "\"Windows\r\nprotected your PC\"",
+                              "\"More info\",\r\nthen \"Run anyway\"", "SHA256SUMS",
+                              "Get-FileHash quarmel-dodge-"}) {
+        EXPECT_NE(readme.find(words), std::string::npos) << words << " not in:\n" << readme;
+    }
 
     for (const char* binary : {"quarmel-dodge.exe", "SDL3.dll"}) {
         const std::string sections =
@@ -120,6 +127,20 @@ std::uint32_t littleEndian32(const std::string& bytes, size_t at) {
     return value;
 }
 
+// SHA256SUMS beside the .zip, as sha256sum writes it: one line for each
+// .zip there, with the digest of its bytes.
+TEST(WindowsZipTest, Sha256SumsBesideTheZipHoldsItsDigest) {
+    const std::filesystem::path zip(kWindowsZip);
+    const std::string sums = readFile((zip.parent_path() / "SHA256SUMS").string());
+    const std::string digest =
+        runCommand("sha256sum " + quoted(kWindowsZip)).substr(0, 64);
+    ASSERT_EQ(digest.size(), 64u);
+    EXPECT_EQ(sums, digest + "  " + zip.filename().string() + "\n");
+    EXPECT_EQ(runCommand("cd " + quoted(zip.parent_path().string()) +
+                         " && sha256sum --strict -c SHA256SUMS 2>&1"),
+              zip.filename().string() + ": OK\n");
+}
+
 TEST(WindowsZipTest, ExeHoldsItsIconVersionAndManifest) {
     const std::string dir = unpackZip("zip-resources");
     const std::string exe = quoted(dir + "/quarmel-dodge.exe");
@@ -149,6 +170,12 @@ TEST(WindowsZipTest, ExeHoldsItsIconVersionAndManifest) {
     EXPECT_EQ(versionString(version, "ProductVersion"), kVersion);
     EXPECT_EQ(versionString(version, "ProductName"), "Quarmel Dodge");
     EXPECT_EQ(versionString(version, "OriginalFilename"), "quarmel-dodge.exe");
+    // A copyright line, LICENSE's own.
+    const std::string license = readFile(sourceDir() + "/LICENSE");
+    const size_t line = license.find("\nCopyright ");
+    ASSERT_NE(line, std::string::npos);
+    EXPECT_EQ(versionString(version, "LegalCopyright"),
+              license.substr(line + 1, license.find('\n', line + 1) - line - 1));
     // The numbers Explorer shows: after the fixed part's signature and its
     // own version, file and product version as major.minor and patch.0.
     const size_t fixed = version.find("\xbd\x04\xef\xfe");
@@ -170,6 +197,9 @@ TEST(WindowsZipTest, ExeHoldsItsIconVersionAndManifest) {
              std::string("<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>"),
              std::string("<supportedOS Id=\"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}\"/>"),
              std::string(">PerMonitorV2</dpiAwareness>"),
+             // Else Windows refuses the process paths past MAX_PATH.
+             std::string("<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/"
+                         "WindowsSettings\">true</longPathAware>"),
          }) {
         EXPECT_NE(manifest.find(part), std::string::npos) << part << " in:\n" << manifest;
     }
