@@ -13,3 +13,5 @@ jobs=$(nproc)
 ctest --preset test -j "$jobs"
 # The same tests once more under AddressSanitizer and UBSan.
 scripts/sanitize.sh
+# The fuzzer on its instrumented SDL3 built, and the seeds run through it once.
+scripts/fuzz.sh --replay

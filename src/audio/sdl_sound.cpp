@@ -9,6 +9,7 @@
 
 #include "audio/audio_state_guard.h"
 #include "audio/cue_decoder.h"
+#include "audio/descriptor_room.h"
 #include "audio/reopen_pause.h"
 #include "audio/sdl_sound.h"
 #include "audio/sound_backend.h"
@@ -22,12 +23,24 @@ constexpr Uint64 kShutdownWaitMs = 250;
 // A working device takes some of a cue within a few hundredths of a second;
 // one that has taken nothing of the cues queued for this long is gone.
 constexpr Uint64 kStalledDeviceMs = 1000;
+// A stream that has not yet begun to play is no lost device: PulseAudio may
+// start a new stream on an idle sink only some two seconds after its
+// opening, holding the cues queued before then. Only one that stays so
+// this long is given up.
+constexpr Uint64 kNotYetPlayingMs = 5000;
+// A device that has asked for sound this often plays, if only silence;
+// PulseAudio asks only for a new stream's first fill before it starts.
+constexpr int kPlayingAsks = 8;
 // How often the sound thread looks at a playing device: for that, and for
 // a removal SDL told.
 constexpr Sint32 kLookMs = 250;
 // Device removals told between two looks of the sound thread; more than
 // that, and one of them is taken for ours.
 constexpr int kRemovalsKept = 16;
+// What a device's opening may need of new descriptors, with room to spare:
+// SDL's PipeWire back-end, denied one midway, waits for ever on a stream
+// that can never start (even once descriptors are free again).
+constexpr int kDescriptorsForATry = 64;
 // SDL's back-ends for sound servers, whose device may fail to open only
 // because its server went away in the middle.
 constexpr const char* kSoundServerDrivers[] = {"pipewire", "pulseaudio"};
@@ -59,7 +72,9 @@ struct DecodedCue {
 // cue is silence, as without a device. The sound thread looks at a playing
 // device every kLookMs and lets it go as lost when SDL has told it
 // removed or when it has taken nothing of the cues queued on it for
-// kStalledDeviceMs, however often new ones came meanwhile: PulseAudio's
+// kStalledDeviceMs (kNotYetPlayingMs until it has taken some of a cue or
+// asked for sound kPlayingAsks times),
+// however often new ones came meanwhile: PulseAudio's
 // back-end tells a dead server as a removed device, PipeWire's tells nothing
 // and its stream simply stops. A device that only stalls with nothing to
 // play is left alone. A server that dies while its device opens makes the
@@ -69,10 +84,11 @@ struct DecodedCue {
 //
 // A lost device is tried again on the same driver alone, after a pause that
 // doubles from kFirstReopenPauseMs to kLongestReopenPauseMs while the tries
-// fail; a driver that needs no server gets one try, a sound server's as many
-// as it takes. SDL's own choice of driver is made only for the first
-// opening: with the server gone it would go on to ALSA, which, without a
-// card, complains on every try.
+// fail (a process with fewer than kDescriptorsForATry descriptors left below
+// its limit makes no try, which counts as a failed one); a driver that needs
+// no server gets one try, a sound server's as many as it takes. SDL's own
+// choice of driver is made only for the first opening: with the server gone
+// it would go on to ALSA, which, without a card, complains on every try.
 //
 // The sound thread's very last step sets `done`: shutdown waits for it a
 // bounded time, and if it never comes the thread is still inside SDL's audio
@@ -86,6 +102,10 @@ struct SoundJob {
     SDL_AudioStream* stream = nullptr;
     int lastCueBytes = 0;
     Uint64 unplayedSince = 0;
+    // Under streamLock too: the device has taken some of a cue.
+    bool playing = false;
+    // Counted by SDL's device thread: its asks for sound, up to kPlayingAsks.
+    SDL_AtomicInt asks{};
     // Under streamLock too: devices SDL told removed since the last look.
     SDL_AudioDeviceID removed[kRemovalsKept] = {};
     int removedCount = 0;
@@ -180,11 +200,31 @@ bool ourDeviceRemoved(SoundJob& job) {
     return false;
 }
 
+// Under streamLock. Whether the cue last queued is still all there; a cue
+// of which anything went shows the device playing.
+bool lastCueUntouched(SoundJob& job) {
+    if (job.stream == nullptr || job.lastCueBytes <= 0) {
+        return false;
+    }
+    const bool untouched = SDL_GetAudioStreamQueued(job.stream) == job.lastCueBytes;
+    job.playing = job.playing || !untouched;
+    return untouched;
+}
+
+// On SDL's device thread, under the stream's own lock: only noted.
+void SDLCALL noticeDeviceAsking(void* data, SDL_AudioStream*, int, int) {
+    SoundJob& job = *static_cast<SoundJob*>(data);
+    if (SDL_GetAtomicInt(&job.asks) < kPlayingAsks) {
+        SDL_AddAtomicInt(&job.asks, 1);
+    }
+}
+
 bool cueLeftUnplayed(SoundJob& job) {
     SDL_LockMutex(job.streamLock);
-    const bool unplayed = job.stream != nullptr && job.lastCueBytes > 0 &&
-                          SDL_GetTicks() - job.unplayedSince >= kStalledDeviceMs &&
-                          SDL_GetAudioStreamQueued(job.stream) == job.lastCueBytes;
+    const bool untouched = lastCueUntouched(job);
+    const bool playing = job.playing || SDL_GetAtomicInt(&job.asks) >= kPlayingAsks;
+    const Uint64 stalledMs = playing ? kStalledDeviceMs : kNotYetPlayingMs;
+    const bool unplayed = untouched && SDL_GetTicks() - job.unplayedSince >= stalledMs;
     SDL_UnlockMutex(job.streamLock);
     return unplayed;
 }
@@ -193,6 +233,7 @@ void publishStream(SoundJob& job, SDL_AudioStream* stream) {
     SDL_LockMutex(job.streamLock);
     job.stream = stream;
     job.lastCueBytes = 0;
+    job.playing = false;
     SDL_UnlockMutex(job.streamLock);
 }
 
@@ -237,6 +278,9 @@ bool openDevice(SoundJob& job, const std::string& driver) {
         return false;
     }
     job.device = SDL_GetAudioStreamDevice(stream);
+    // Before the device runs: it is paused until resumed below.
+    SDL_SetAtomicInt(&job.asks, 0);
+    SDL_SetAudioStreamGetCallback(stream, noticeDeviceAsking, &job);
     SDL_AddEventWatch(noticeRemovedDevice, &job);
     SDL_ResumeAudioStreamDevice(stream);
     publishStream(job, stream);
@@ -303,7 +347,9 @@ int SDLCALL runSoundThread(void* data) {
             job.retryDriver.clear();
         }
         pauseBeforeATry(job, pauseMs);
-        if (!closing(job) && !openDevice(job, driver)) {
+        // Too few descriptors left is a failed try, without the try.
+        if (!closing(job) &&
+            !(descriptorsToSpare(kDescriptorsForATry) && openDevice(job, driver))) {
             pauseMs = nextReopenPauseMs(pauseMs);
         }
     }
@@ -393,9 +439,7 @@ void playCue(CueName name) {
     if (job->stream != nullptr) {
         // Nothing taken of the cue before: the device's wait goes on from
         // then, a new cue does not start it again.
-        const bool untouched =
-            job->lastCueBytes > 0 && SDL_GetAudioStreamQueued(job->stream) == job->lastCueBytes;
-        if (!untouched) {
+        if (!lastCueUntouched(*job)) {
             job->unplayedSince = SDL_GetTicks();
         }
         SDL_ClearAudioStream(job->stream);

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Linux's desktops, X11 and Wayland.
+#include "platform/desktop_environment.h"
 #include "platform/platform.h"
 #include "platform/posix_steps.h"
 
 void prepareProcessForStart() {
     openClosedStandardStreams();
     skipUnreachableWayland();
+    prepareEnvironmentBeforeSdl();
 }
 
 void reportStartupFailure(const char* call) {

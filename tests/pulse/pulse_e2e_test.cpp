@@ -306,4 +306,59 @@ INSTANTIATE_TEST_SUITE_P(Cases, HeardThroughAServerTest,
                          testing::Combine(testing::ValuesIn(kServers), testing::ValuesIn(kCases)),
                          caseName);
 
+// HOME set but empty, as a service may start a program, and no
+// XDG_CONFIG_HOME: libpulse, handed that HOME, says of each path it would
+// make from it that it found no home. An empty HOME is no home: the game is
+// quiet, and its cue heard.
+class EmptyHomeTest : public XvfbTest {
+   protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(XvfbTest::SetUp());
+        dir_ = makeTempDir("pulse-empty-home");
+        sound_ = startSoundServer(ServerKind::pulseaudio, dir_ + "/server");
+        ASSERT_FALSE(sound_.processes.empty());
+    }
+    void TearDown() override {
+        XvfbTest::TearDown();
+        stopRecording(recording_);
+        stopSoundServer(sound_);
+    }
+    std::string dir_;
+    SoundServer sound_;
+    Recording recording_;
+};
+
+TEST_F(EmptyHomeTest, TheGameSaysNothingAndIsHeard) {
+    const std::vector<CueFile> cues = ourCues();
+    const std::string gameDir = dir_ + "/game";
+    std::filesystem::create_directories(gameDir);
+    copySoundsInto(gameDir);
+    recording_ = startRecording(sound_, dir_ + "/recording.raw");
+    std::vector<std::string> env = sound_.clientEnv;
+    env.insert(env.end(), {"SDL_AUDIO_DRIVER=pulseaudio", "XDG_CONFIG_HOME="});
+    // The harness removes a variable given empty; env sets it so.
+    ASSERT_NO_FATAL_FAILURE(startWithWindow({"env", "HOME=", gamePath()}, gameDir, env));
+    watchPlayer(recording_, game_.pid);
+    ASSERT_TRUE(isStatusLine(waitForStatusLine()));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !runClientCommand(sound_, "pactl list short sink-inputs").empty(); }, 10s))
+        << "the game never opened a stream; stderr: " << readFile(game_.stderrPath);
+    std::this_thread::sleep_for(300ms);
+    const std::size_t mark = recordedUpToNow(recording_);
+    pressKeys(xServer_, window_, "r b");
+    std::this_thread::sleep_for(400ms);
+    waitForQuiet(recording_, 200ms);
+    pressKeys(xServer_, window_, "Escape");
+    EXPECT_EQ(waitForExit(game_, kExitTimeout), 0);
+    EXPECT_EQ(readFile(game_.stderrPath), "");
+    const std::vector<HeardCue> heard = joinDropouts(
+        heardCues(stopRecording(recording_), cues, mark), kMaxDropout,
+        [&](std::size_t from, std::size_t to) { return waitedBetween(recording_, from, to); });
+    const std::string report = describe(heard, cues);
+    std::printf("with an empty HOME:\n%s", report.c_str());
+    EXPECT_TRUE(std::any_of(heard.begin(), heard.end(), [&](const HeardCue& h) {
+        return h.cue == kBounce && h.to - h.from >= cues[kBounce].samples.size() / 2;
+    })) << report;
+}
+
 }  // namespace

@@ -409,6 +409,131 @@ TEST_P(CuesThroughARestartTest, ARestartUnderCuesEveryFewTenthsIsHeardAgain) {
     expectNoStall();
 }
 
+// B every 0.6 s from the game's first frame on, on a server whose sink is
+// idle (nothing recorded yet): PulseAudio then takes nothing of the cues for
+// some two seconds after the stream opens. A stream that has not begun to
+// play is no lost device: it is kept, and the first cues are heard.
+class FirstCuesTest : public SoundServerFaultTest {
+   protected:
+    std::string gameStreams() const {
+        return runClientCommand(sound_, "pactl list short sink-inputs 2>/dev/null | cut -f 1");
+    }
+};
+
+TEST_P(FirstCuesTest, CuesFromTheFirstFrameKeepTheStreamAndAreHeard) {
+    constexpr auto kCuePace = 600ms;
+    // Past the stream's start, the stall rule's second and a close's 0.6 s.
+    constexpr auto kWatched = 3500ms;
+    // The cue held until the stream began, and the next press's: a stream
+    // taken for lost had nothing to play for the first two seconds.
+    constexpr std::size_t kListenedFrames = 44100;
+    constexpr int kFewestBounces = 2;
+    const std::vector<CueFile> cues = ourCues();
+    ASSERT_NO_FATAL_FAILURE(launchGame("game"));
+    std::atomic<int> presses = 0;
+    std::jthread presser([&](std::stop_token stop) {
+        for (auto next = Clock::now(); !stop.stop_requested(); next += kCuePace) {
+            pressKeys(xServer_, window_, "b");
+            ++presses;
+            std::this_thread::sleep_until(next + kCuePace);
+        }
+    });
+    std::string first;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            first = gameStreams();
+            return !first.empty();
+        },
+        kReopenTimeout))
+        << "the game never opened a stream; stderr: " << readFile(game_.stderrPath);
+    const auto opened = Clock::now();
+    // Recorded from the next cue on: a recorder from the start would have
+    // the sink playing before the game's stream opens.
+    const int pressed = presses;
+    ASSERT_TRUE(waitUntil([&] { return presses > pressed; }, kReopenTimeout));
+    recording_ = startRecording(sound_, dir_ + "/recording.raw");
+    watchPlayer(recording_, game_.pid);
+    const std::size_t mark = framePlayingNow(recording_);
+    std::vector<std::string> seen{first};
+    while (Clock::now() - opened < kWatched) {
+        std::this_thread::sleep_for(50ms);
+        const std::string now = gameStreams();
+        if (now != seen.back()) {
+            seen.push_back(now);
+        }
+    }
+    presser.request_stop();
+    presser.join();
+    waitForQuiet(recording_, 200ms);
+    std::string streams;
+    for (const std::string& s : seen) {
+        streams += "[" + s.substr(0, s.find_last_not_of('\n') + 1) + "] ";
+    }
+    const std::vector<HeardCue> heard = joinDropouts(
+        heardCues(recordedSoFar(recording_), cues, mark, mark + kListenedFrames), kMaxDropout,
+        [&](std::size_t from, std::size_t to) { return waitedBetween(recording_, from, to); });
+    const std::string report = describe(heard, cues);
+    std::printf("sink-inputs: %s\nthe first second recorded:\n%s", streams.c_str(), report.c_str());
+    EXPECT_EQ(seen.size(), 1u) << "the game's sink-inputs went " << streams;
+    const auto bounces = std::count_if(heard.begin(), heard.end(), [&](const HeardCue& h) {
+        return h.cue == kBounce && h.to - h.from >= cues[kBounce].samples.size() / 2;
+    });
+    EXPECT_GE(bounces, kFewestBounces) << report << "stderr: " << readFile(game_.stderrPath);
+    expectAQuickQuit();
+    expectNoStall();
+}
+
+// The game's descriptors run out under native PipeWire (its soft limit
+// lowered below what it holds, as a leaking library would leave it) while
+// the server restarts, and come back: the game's stream is opened again once
+// there is room, and heard. SDL's PipeWire opening on the new server, denied
+// a descriptor midway, would wait for ever, and the quit leave it behind.
+class DescriptorsTest : public SoundServerFaultTest {
+   protected:
+    void setSoftLimit(const std::string& limit) {
+        const std::string command =
+            "prlimit --pid " + std::to_string(game_.pid) + " --nofile=" + limit + ": 2>&1";
+        EXPECT_EQ(runCommand(command, -1), "") << command;
+    }
+};
+
+TEST_P(DescriptorsTest, DescriptorsRunningOutAndBackLeaveTheGameHeardAgain) {
+    constexpr auto kCuePace = 600ms;
+    constexpr int kBelowHeld = 10;
+    constexpr auto kRunOutFor = 4s;
+    ASSERT_NO_FATAL_FAILURE(startGame("game"));
+    const std::string soft = runCommand(
+        "prlimit --pid " + std::to_string(game_.pid) + " --nofile --output SOFT --noheadings", -1);
+    ASSERT_FALSE(soft.empty());
+    std::jthread presser([&](std::stop_token stop) {
+        for (auto next = Clock::now(); !stop.stop_requested(); next += kCuePace) {
+            pressKeys(xServer_, window_, "b");
+            std::this_thread::sleep_until(next + kCuePace);
+        }
+    });
+    std::this_thread::sleep_for(1s);
+    const ProcessFigures held = figuresOf(game_.pid);
+    setSoftLimit(std::to_string(held.fds - kBelowHeld));
+    killSoundServer(sound_);
+    sound_ = startSoundServer(GetParam().kind, serverDir_);
+    ASSERT_FALSE(sound_.processes.empty());
+    std::this_thread::sleep_for(kRunOutFor);
+    setSoftLimit(soft.substr(0, soft.find_last_not_of(" \n") + 1));
+    recording_ = startRecording(sound_, dir_ + "/recording.raw");
+    watchPlayer(recording_, game_.pid);
+    // In the game's and the server's own time: a busy machine may keep
+    // either from running.
+    const bool reopened = waitUntilInOwnTime([&] { return gameStreamOnServer(); }, kReopenTimeout,
+                                             game_.pid, serverPids());
+    presser.request_stop();
+    presser.join();
+    ASSERT_TRUE(reopened) << "no stream once the descriptors were back; stderr: "
+                          << readFile(game_.stderrPath);
+    expectAWholeBounce("descriptors back");
+    expectAQuickQuit();
+    expectNoStall();
+}
+
 // Where a sound server's socket was: accepts each connection and hangs up at
 // once, as no server answers; the game's tries at a device, counted.
 class DeadServerSocket {
@@ -637,6 +762,8 @@ constexpr Server kUnforcedPulseAudio{"pulseaudioUnforced", ServerKind::pulseaudi
 INSTANTIATE_TEST_SUITE_P(Servers, ServerGoneForGoodTest, testing::Values(kUnforcedPulseAudio),
                          serverName);
 INSTANTIATE_TEST_SUITE_P(Servers, SecondLossTest, testing::Values(kServers[0]), serverName);
+INSTANTIATE_TEST_SUITE_P(Servers, DescriptorsTest, testing::Values(kServers[2]), serverName);
+INSTANTIATE_TEST_SUITE_P(Servers, FirstCuesTest, testing::Values(kServers[0]), serverName);
 INSTANTIATE_TEST_SUITE_P(Servers, UnrelatedDeviceTest, testing::ValuesIn(kServers), serverName);
 
 
