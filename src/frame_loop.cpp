@@ -111,6 +111,7 @@ void runFrame(GameState& state, SDL_Window* window, WindowRequests& requests) {
     tickBounceCooldown(state.bounceCooldown, dt);
 
     handleEvents(state, requests);
+    takeBackRefusedFullscreen(state, requests, window);
     followFullscreen(state, window, requests);
 
     // Fetched after the events, so a restart in this frame is simulated at once.
