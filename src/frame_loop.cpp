@@ -110,6 +110,7 @@ void runFrame(GameState& state, SDL_Window* window, WindowRequests& requests) {
 
     tickBounceCooldown(state.bounceCooldown, dt);
 
+    followFullscreenLeftOnItsOwn(state, window, requests);
     handleEvents(state, requests);
     takeBackRefusedFullscreen(state, requests, window);
     followFullscreen(state, window, requests);
@@ -122,7 +123,6 @@ void runFrame(GameState& state, SDL_Window* window, WindowRequests& requests) {
 
     SDL_SetWindowTitle(window, buildTitle(state).c_str());
 
-    followFullscreenLeftOnItsOwn(state, window, requests);
     takeInLatestWindowSize(window);
     if (endsOnALostDisplay(state)) {
         return;

@@ -32,9 +32,9 @@ void reportStartupFailure(const char* call);
 // The window's size as it opens, video started.
 OpeningSize openingWindowSize();
 
-// After the frame's full-screen request: where the platform left full
-// screen on its own, F11's next press starts from the window's state
-// (the browser; the desktops leave the request as it is).
+// Before the events: where the platform left full screen on its own since
+// the last frame, F11's next press, even in this frame's events, starts from
+// the window's state (the browser; the desktops leave the request as it is).
 void followFullscreenLeftOnItsOwn(GameState& state, SDL_Window* window, WindowRequests& requests);
 
 // After the events, before the window is asked for full screen: a request
