@@ -114,7 +114,9 @@ void runFrame(GameState& state, SDL_Window* window, WindowRequests& requests,
 
     tickBounceCooldown(state.bounceCooldown, dt);
 
+    followFullscreenLeftOnItsOwn(state, window, requests);
     handleEvents(state, requests, input);
+    takeBackRefusedFullscreen(state, requests, window);
     followFullscreen(state, window, requests);
 
     // Fetched after the events, so a restart in this frame is simulated at once.
@@ -125,7 +127,6 @@ void runFrame(GameState& state, SDL_Window* window, WindowRequests& requests,
 
     SDL_SetWindowTitle(window, buildTitle(state).c_str());
 
-    followFullscreenLeftOnItsOwn(state, window, requests);
     takeInLatestWindowSize(window);
     if (endsOnALostDisplay(state)) {
         return;

@@ -38,7 +38,8 @@ void followFullscreen(const GameState& state, SDL_Window* window, WindowRequests
 // Before drawing: a window grown past kMaxWindowSide is asked back.
 void keepWithinMaximumSize(SDL_Window* window);
 
-// One frame, in six phases: timing, sound cool-down, events (then the window
+// One frame, in six phases: timing, sound cool-down, events (after the
+// platform's own full-screen changes are taken in, and then the window
 // follows full screen), keyboard and simulation, title, drawing (the window's
 // latest size taken in and kept in bounds, then view, scene and swap). The
 // caller stops once state.running is false.

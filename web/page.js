@@ -64,7 +64,11 @@ function begin() {
   showWhetherKeysAreAway();
   Module.removeRunDependency(kGesture);
 }
+// A modifier alone is no key to play: it comes with a Ctrl- or Shift-click
+// on a link, say.
+const kModifiers = ['Alt', 'AltGraph', 'Control', 'Meta', 'OS', 'Shift'];
 function onFirstGesture(event) {
+  if (event.type === 'keydown' && kModifiers.includes(event.key)) return;
   if (event.type === 'mousedown') {
     if (event.target.closest('a, button')) return;
     // The focus is the canvas's, not the clicked cover's.
@@ -103,11 +107,14 @@ button.addEventListener('click', () => {
 });
 // A browser may refuse full screen (Firefox does outside a gesture): the
 // refusal is caught, and the page tells the game that the canvas stayed
-// as it was, as an answer.
+// as it was, as an answer, and counts it for the game, which SDL does not.
 const requestFullscreen = canvas.requestFullscreen;
 canvas.requestFullscreen = function (...options) {
   const asked = requestFullscreen.apply(this, options);
-  asked.catch(() => document.dispatchEvent(new Event('fullscreenchange')));
+  asked.catch(() => {
+    Module.fullscreenRefusals = (Module.fullscreenRefusals ?? 0) + 1;
+    document.dispatchEvent(new Event('fullscreenchange'));
+  });
   return asked;
 };
 

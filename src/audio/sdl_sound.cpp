@@ -10,6 +10,7 @@
 #include "audio/audio_state_guard.h"
 #include "audio/cue_decoder.h"
 #include "audio/descriptor_room.h"
+#include "audio/reopen_pause.h"
 #include "audio/sdl_sound.h"
 #include "audio/sound_backend.h"
 #include "audio/sound_files.h"
@@ -19,11 +20,6 @@ namespace {
 // A device that opens or closes at all does so in milliseconds; a hung one
 // never does.
 constexpr Uint64 kShutdownWaitMs = 250;
-// Between tries at a new device once the old one is lost: a restarting
-// sound server is back within a second or two, and one that stays away is
-// asked ever less often, as a try starts SDL's audio anew.
-constexpr Uint32 kFirstReopenPauseMs = 1000;
-constexpr Uint32 kLongestReopenPauseMs = 30000;
 // A working device takes some of a cue within a few hundredths of a second;
 // one that has taken nothing of the cues queued for this long is gone.
 constexpr Uint64 kStalledDeviceMs = 1000;
@@ -354,7 +350,7 @@ int SDLCALL runSoundThread(void* data) {
         // Too few descriptors left is a failed try, without the try.
         if (!closing(job) &&
             !(descriptorsToSpare(kDescriptorsForATry) && openDevice(job, driver))) {
-            pauseMs = SDL_min(pauseMs * 2, kLongestReopenPauseMs);
+            pauseMs = nextReopenPauseMs(pauseMs);
         }
     }
     closeDevice(job);

@@ -21,6 +21,12 @@ constexpr int kFullscreenAnswerWaitMs = 2000;
 constexpr int kFullscreenAnswerPollMs = 10;
 constexpr int kFramesForTheAnswer = 2;
 
+EM_JS(int, takeFullscreenRefusals, (), {
+    const refused = Module.fullscreenRefusals || 0;
+    Module.fullscreenRefusals = 0;
+    return refused;
+});
+
 bool canvasIsFullscreen() {
     EmscriptenFullscreenChangeEvent status;
     return emscripten_get_fullscreen_status(&status) == EMSCRIPTEN_RESULT_SUCCESS &&
@@ -76,8 +82,8 @@ void takeInLatestWindowSize(SDL_Window* window) {
 }
 
 // The browser leaves full screen on its own (on Escape, or by its own
-// controls) and refuses requests: what F11 asks next then starts from where
-// the canvas is, so that every press of F11 or the page's button acts.
+// controls): what F11 asks next then starts from where the canvas is, so
+// that every press of F11 or the page's button acts.
 void followFullscreenLeftOnItsOwn(GameState& state, SDL_Window* window, WindowRequests& requests) {
     if (requests.answerPending) {
         return;
@@ -87,6 +93,18 @@ void followFullscreenLeftOnItsOwn(GameState& state, SDL_Window* window, WindowRe
         state.fullscreen = actual;
         requests.fullscreenAsked = actual;
     }
+}
+
+// A refusal comes to the page as a rejected promise, and SDL hears of none:
+// it would wait for the answer for ever, and the game with it.
+void takeBackRefusedFullscreen(GameState& state, WindowRequests& requests, SDL_Window* window) {
+    if (takeFullscreenRefusals() == 0) {
+        return;
+    }
+    const bool actual = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    state.fullscreen = actual;
+    requests.fullscreenAsked = actual;
+    requests.answerPending = false;
 }
 
 // Out of full screen, and the browser's answer awaited, as the browser's

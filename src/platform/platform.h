@@ -32,10 +32,15 @@ void reportStartupFailure(const char* call);
 // The window's size as it opens, video started.
 OpeningSize openingWindowSize();
 
-// After the frame's full-screen request: where the platform left or refused
-// full screen on its own, F11's next press starts from the window's state
-// (the browser; the desktops leave the request as it is).
+// Before the events: where the platform left full screen on its own since
+// the last frame, F11's next press, even in this frame's events, starts from
+// the window's state (the browser; the desktops leave the request as it is).
 void followFullscreenLeftOnItsOwn(GameState& state, SDL_Window* window, WindowRequests& requests);
+
+// After the events, before the window is asked for full screen: a request
+// the platform refused without telling SDL (the browser's, which the page
+// counts) given up, the window left as it is and F11 free to ask again.
+void takeBackRefusedFullscreen(GameState& state, WindowRequests& requests, SDL_Window* window);
 
 // Just before drawing, after the title: the window's latest size taken in,
 // so that the picture is drawn for the size it is shown at.

@@ -19,6 +19,10 @@ OpeningSize openingWindowSize() {
     return kViewSizedOpening;
 }
 
+// A window manager's or the system's refusal comes as the window's own
+// answer, which the frame loop takes.
+void takeBackRefusedFullscreen(GameState&, WindowRequests&, SDL_Window*) {}
+
 // Mesa reads the window's size at its first drawing call: the size is looked
 // at as late as can be, with whatever the X server or compositor has told us
 // by now.

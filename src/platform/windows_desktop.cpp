@@ -89,6 +89,10 @@ OpeningSize openingWindowSize() {
             static_cast<int>(std::lround(kViewHeight * factor))};
 }
 
+// A window manager's or the system's refusal comes as the window's own
+// answer, which the frame loop takes.
+void takeBackRefusedFullscreen(GameState&, WindowRequests&, SDL_Window*) {}
+
 // Windows itself holds a window to its maximum size: the late look at the
 // size, which the other platforms take before that size is checked, is not
 // needed.

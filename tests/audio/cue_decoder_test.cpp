@@ -162,6 +162,11 @@ std::vector<Case> cases() {
         {"exactly the size cap", paddedTo(kMaxCueFileBytes), Expect::Plays},
         {"one byte over the size cap", paddedTo(kMaxCueFileBytes + 1), Expect::Silent},
         {"garbage after RIFF/WAVE", riff(std::string(64, '\xee')), Expect::Silent},
+        // RIFF pads an odd chunk to an even size, and the next one starts
+        // after the pad.
+        {"odd-sized metadata before the sound",
+         riff(fmt + chunk("LIST", "INFO" + std::string(5, 'q')) + chunk("data", samples)),
+         Expect::Plays},
     };
 }
 

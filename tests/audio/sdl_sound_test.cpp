@@ -33,6 +33,7 @@
 
 #include "audio/audio_state_guard.h"
 #include "audio/cues.h"
+#include "audio/reopen_pause.h"
 #include "audio/sdl_sound.h"
 #include "audio/sound_backend.h"
 #include "audio/sound_files.h"
@@ -799,6 +800,55 @@ TEST_F(SdlSoundTest, ALostDeviceIsOpenedAgainAndTheNextCueHeard) {
         EXPECT_TRUE(closeLetsSdlQuitInItsOwnTime());
     }
     sigaction(SIGPIPE, &previous, nullptr);
+}
+
+// A server gone for good is asked after 1, 2, 4, 8 and 16 s, then every
+// half minute for as long as it stays away; the real thread follows this
+// against a dead server in tests/pulse.
+TEST(ReopenPauses, DoubleFromASecondToHalfAMinuteAndStayThere) {
+    const std::uint32_t expected[] = {1000, 2000, 4000, 8000, 16000, 30000, 30000, 30000};
+    std::uint32_t pauseMs = kFirstReopenPauseMs;
+    for (const std::uint32_t wanted : expected) {
+        EXPECT_EQ(pauseMs, wanted);
+        pauseMs = nextReopenPauseMs(pauseMs);
+    }
+    // A day of tries, and more.
+    for (int tries = 0; tries < 10000; ++tries) {
+        pauseMs = nextReopenPauseMs(pauseMs);
+    }
+    EXPECT_EQ(pauseMs, 30000u);
+}
+
+// A dock unplugged, or a server restart that drops many outputs: SDL tells
+// each as a removed device, more within one look of the sound thread than
+// the game keeps. None may be written past what it keeps (the sanitizer
+// build reports any), and so many are taken for the loss of ours; a few
+// that SDL no longer knows are not.
+TEST_F(SdlSoundTest, ManyDevicesRemovedAtOnceNeverOverrunWhatIsKept) {
+    const struct {
+        int removals;
+        int devicesOpened;
+    } cases[] = {{16, 1}, {40, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.removals) + " removals");
+        placeBoth(Content::Cue);
+        ASSERT_NO_FATAL_FAILURE(openDevice());
+        ASSERT_EQ(soundDevicesOpened(), 1);
+        for (int i = 0; i < c.removals; ++i) {
+            SDL_Event removed{};
+            removed.type = SDL_EVENT_AUDIO_DEVICE_REMOVED;
+            removed.adevice.which = 0x7f000000u + static_cast<Uint32>(i);
+            removed.adevice.recording = false;
+            ASSERT_TRUE(SDL_PushEvent(&removed)) << SDL_GetError();
+        }
+        // A loss is tried again after a second: twice that without one is
+        // none.
+        const bool lost = c.devicesOpened > 1;
+        pumpEventsUntil([] { return soundDevicesOpened() > 1; },
+                        lost ? std::chrono::milliseconds(kPlayTimeout) : std::chrono::milliseconds(2000));
+        EXPECT_EQ(soundDevicesOpened(), c.devicesOpened);
+        EXPECT_TRUE(closeLetsSdlQuitInItsOwnTime());
+    }
 }
 
 // The sound thread starts and stops SDL's audio while the game's thread

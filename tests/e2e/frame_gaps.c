@@ -13,10 +13,12 @@
  * queue, so a frame that blocks keeps its whole gap.
  *
  * From the first swap on it keeps the longest such own gap, with the wall
- * time and the run-queue wait of that frame, the longest wall gap and the
- * time from the first swap's start to the last swap, and rewrites QUARMEL_GAPS_OUT with
- * one line,
- *   "frames longest_own_us its_wall_us its_wait_us longest_wall_us span_us",
+ * time and the run-queue wait of that frame, the longest wall gap, the
+ * time from the first swap's start to the last swap and the main thread's
+ * time on a CPU in that longest frame (little of it: the frame waited on
+ * something; most: it worked, or the machine kept it from running in a way
+ * no run queue counts), and rewrites QUARMEL_GAPS_OUT with one line,
+ *   "frames longest_own_us its_wall_us its_wait_us longest_wall_us span_us its_cpu_us",
  * after every swap, so a game that hangs or is killed still leaves its
  * figures. */
 #define _GNU_SOURCE
@@ -47,6 +49,26 @@ static long long nowMicroseconds(void) {
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return now.tv_sec * 1000000LL + now.tv_nsec / 1000;
+}
+
+/* The first figure of a schedstat file, the thread's time on a CPU; -1 if
+ * it cannot be read. */
+static long long runningNs(long long tid) {
+    char path[96];
+    snprintf(path, sizeof path, "/proc/self/task/%lld/schedstat", tid);
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    char text[128];
+    const ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    long long running = -1;
+    if (n > 0) {
+        text[n] = '\0';
+        sscanf(text, "%lld", &running);
+    }
+    return running;
 }
 
 /* The second figure of a schedstat file; -1 if it cannot be read. */
@@ -140,6 +162,8 @@ bool SDL_GL_SwapWindow(SDL_Window* window) {
     static long long longestOwn;
     static long long longestOwnWall;
     static long long longestOwnWait;
+    static long long longestOwnRunning;
+    static long long mainRunning[2];
     static long long longestWall;
     static ThreadWaits game[2];
     static ThreadWaits server[2];
@@ -162,6 +186,7 @@ bool SDL_GL_SwapWindow(SDL_Window* window) {
     const bool result = realSwap(window);
     const long long now = nowMicroseconds();
     const int next = 1 - current;
+    mainRunning[next] = runningNs(mainTid);
     readThreadWaits(getpid(), &game[next]);
     if (serverPid > 0) {
         readThreadWaits(serverPid, &server[next]);
@@ -175,23 +200,27 @@ bool SDL_GL_SwapWindow(SDL_Window* window) {
             longestOwn = own;
             longestOwnWall = wall;
             longestOwnWait = wait;
+            longestOwnRunning = (mainRunning[next] - mainRunning[current]) / 1000;
         }
         if (wall > longestWall) {
             longestWall = wall;
         }
     }
     current = next;
-    /* The time reading the figures took is the probe's, not the game's. */
-    lastSwap = nowMicroseconds();
     ++frames;
     if (out >= 0) {
-        char line[160];
+        char line[192];
         const int length =
-            snprintf(line, sizeof line, "%20lld %20lld %20lld %20lld %20lld %20lld\n", frames,
-                     longestOwn, longestOwnWall, longestOwnWait, longestWall, now - firstSwap);
+            snprintf(line, sizeof line, "%20lld %20lld %20lld %20lld %20lld %20lld %20lld\n",
+                     frames, longestOwn, longestOwnWall, longestOwnWait, longestWall,
+                     now - firstSwap, longestOwnRunning);
         if (pwrite(out, line, (size_t)length, 0) < 0) {
             out = -1;
         }
     }
+    /* The time reading the figures and writing them took is the probe's,
+     * not the game's: a write into a file on a disk that other builds keep
+     * busy can wait a good part of a second for the kernel's write-back. */
+    lastSwap = nowMicroseconds();
     return result;
 }

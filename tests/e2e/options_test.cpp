@@ -2,7 +2,10 @@
 // The game's options, with no display of any kind: they answer and end the
 // program before anything needs one. Built twice, for the game of this build
 // and for the one unpacked from its package.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <ostream>
 #include <string>
@@ -19,9 +22,31 @@ enum class Streams {
     kStdoutFull,          // /dev/full, where every write fails
     kStdoutClosed,        // >&-
     kStdoutStderrClosed,  // >&- 2>&-
+    kStdoutHungUpTerminal,  // a terminal gone away: line-buffered, every write fails
 };
 
-std::string redirections(Streams streams, const std::string& dir) {
+// The far side of a terminal whose own side has closed, as a closed terminal
+// window leaves its shell's children: still a terminal to the C library,
+// which buffers it by line, while every write fails. Inherited by the shell.
+struct HungUpTerminal {
+    int fd = -1;
+    HungUpTerminal() {
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0) {
+            fd = open(ptsname(master), O_WRONLY | O_NOCTTY);
+        }
+        if (master >= 0) {
+            close(master);
+        }
+    }
+    ~HungUpTerminal() {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+};
+
+std::string redirections(Streams streams, const std::string& dir, int terminal) {
     const std::string err = " 2>'" + dir + "/err'";
     switch (streams) {
         case Streams::kFiles:
@@ -32,6 +57,8 @@ std::string redirections(Streams streams, const std::string& dir) {
             return " >&-" + err;
         case Streams::kStdoutStderrClosed:
             return " >&- 2>&-";
+        case Streams::kStdoutHungUpTerminal:
+            return " >&" + std::to_string(terminal) + err;
     }
     return "";
 }
@@ -54,9 +81,14 @@ class OptionTest : public testing::TestWithParam<OptionCase> {};
 TEST_P(OptionTest, AnswersWithoutADisplay) {
     const OptionCase& option = GetParam();
     const std::string dir = makeTempDir(std::string("option-") + option.name);
-    const std::string status =
-        runCommand("cd / && env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR " + gamePath() +
-                   " " + option.arguments + redirections(option.streams, dir) + "; echo $?");
+    const HungUpTerminal terminal;
+    if (option.streams == Streams::kStdoutHungUpTerminal) {
+        ASSERT_GE(terminal.fd, 0) << "no terminal to hang up";
+        ASSERT_EQ(isatty(terminal.fd), 0) << "still a working terminal";
+    }
+    const std::string status = runCommand(
+        "cd / && env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR " + gamePath() + " " +
+        option.arguments + redirections(option.streams, dir, terminal.fd) + "; echo $?");
     EXPECT_EQ(status, std::to_string(option.status) + "\n");
     const std::string out = readFile(dir + "/out");
     const std::string err = readFile(dir + "/err");
@@ -139,7 +171,22 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    {"quarmel-dodge: cannot write to standard output: Bad file descriptor\n"},
                    Streams::kStdoutClosed},
-        OptionCase{"helpWithNoStreamToSayItIn", "--help", 1, {}, {}, Streams::kStdoutStderrClosed}),
+        OptionCase{"helpWithNoStreamToSayItIn", "--help", 1, {}, {}, Streams::kStdoutStderrClosed},
+        // A terminal gone away takes each line and fails it at once, so the
+        // last flush has nothing left to fail: only the stream's error flag
+        // tells.
+        OptionCase{"versionIntoAHungUpTerminal",
+                   "--version",
+                   1,
+                   {},
+                   {"quarmel-dodge: cannot write to standard output: Input/output error\n"},
+                   Streams::kStdoutHungUpTerminal},
+        OptionCase{"helpIntoAHungUpTerminal",
+                   "--help",
+                   1,
+                   {},
+                   {"quarmel-dodge: cannot write to standard output: Input/output error\n"},
+                   Streams::kStdoutHungUpTerminal}),
     [](const testing::TestParamInfo<OptionCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -20,6 +20,21 @@ PicturePoint cell(std::string name, float left, float top, float scale, int col,
             top + (static_cast<float>(row) + 0.5f) * scale, color};
 }
 
+// Points just inside a disc's rim, one in the middle of each of the wedges
+// it is drawn of, at `depth` of its radius: a wedge left out shows there.
+void addRim(std::vector<PicturePoint>& points, const std::string& name, float cx, float cy,
+            float radius, float depth, Rgb8 color) {
+    constexpr int kWedges = 40;
+    constexpr float kDegreesPerWedge = 360.0f / static_cast<float>(kWedges);
+    for (int i = 0; i < kWedges; ++i) {
+        const float degrees = (static_cast<float>(i) + 0.5f) * kDegreesPerWedge;
+        const float a = degrees * 3.14159265f / 180.0f;
+        points.push_back({name + " rim at " + std::to_string(degrees).substr(0, 5) + " degrees",
+                          cx + radius * depth * std::cos(a), cy + radius * depth * std::sin(a),
+                          color});
+    }
+}
+
 // What the arena shows at (x, y) where nothing is drawn over it. The top-left
 // corner of the view lies on the left wall, so this is what the unlit cells
 // of the mute tag show.
@@ -131,6 +146,8 @@ std::vector<PicturePoint> heartPoints(int lives) {
         if (i < 2) {
             points.push_back({name + " gap to the next", cx + 19.5f, 30.5f, kBlack});
         }
+        // The right lobe's rim stands clear of the shine and the other lobe.
+        addRim(points, name + " right lobe", cx + 6.0f, 22.0f, 7.0f, 0.8f, red);
     }
     return points;
 }
@@ -161,7 +178,7 @@ std::vector<PicturePoint> scoreLinePoints(int score) {
 
 std::vector<PicturePoint> figurePoints(float boxX) {
     const float cx = boxX + 17.0f;
-    return {
+    std::vector<PicturePoint> points = {
         {"head", cx + 0.5f, 610.5f, kHeadSkin},
         {"head by the eyes", cx + 0.5f, 615.5f, kHeadSkin},
         {"left eye", cx - 3.5f, 615.5f, kBlack},
@@ -173,6 +190,8 @@ std::vector<PicturePoint> figurePoints(float boxX) {
         {"right foot", cx + 6.5f, 650.5f, kFootWhite},
         {"between the feet", cx + 0.5f, 650.5f, kBlack},
     };
+    addRim(points, "head", cx, 617.0f, 11.0f, 0.9f, kHeadSkin);
+    return points;
 }
 
 std::vector<PicturePoint> mutePoints(bool muted) {

@@ -89,6 +89,7 @@ struct Gaps {
     long long itsWaitUs = -1;
     long long longestWallUs = -1;
     long long spanUs = -1;  // first swap to last
+    long long itsCpuUs = -1;  // the main thread's time on a CPU in the longest own gap
 };
 
 class RobustnessTest : public XvfbTest {
@@ -163,8 +164,9 @@ class RobustnessTest : public XvfbTest {
     Gaps gaps() const {
         Gaps gaps;
         const std::string line = readFile(dir_ + "/gaps");
-        std::sscanf(line.c_str(), "%lld %lld %lld %lld %lld %lld", &gaps.frames, &gaps.longestUs,
-                    &gaps.itsWallUs, &gaps.itsWaitUs, &gaps.longestWallUs, &gaps.spanUs);
+        std::sscanf(line.c_str(), "%lld %lld %lld %lld %lld %lld %lld", &gaps.frames,
+                    &gaps.longestUs, &gaps.itsWallUs, &gaps.itsWaitUs, &gaps.longestWallUs,
+                    &gaps.spanUs, &gaps.itsCpuUs);
         return gaps;
     }
 
@@ -177,15 +179,17 @@ class RobustnessTest : public XvfbTest {
         EXPECT_GE(seen.longestUs, 0) << what;
         EXPECT_LT(seen.longestUs, boundUs)
             << what << ": a frame waited " << seen.longestUs << " us of its own (" << seen.itsWallUs
-            << " us, of which " << seen.itsWaitUs << " us on a run queue)";
+            << " us, of which " << seen.itsWaitUs << " us on a run queue; its main thread "
+            << seen.itsCpuUs << " us on a CPU)";
         std::printf(
             "%s: %lld frames in %.1f s, longest gap %.1f ms of its own (%.1f ms, %.1f ms of it on "
             "a run "
-            "queue), longest in wall time %.1f ms\n",
+            "queue, %.1f ms on a CPU), longest in wall time %.1f ms\n",
             what, seen.frames, static_cast<double>(seen.spanUs) / 1e6,
             static_cast<double>(seen.longestUs) / 1000.0,
             static_cast<double>(seen.itsWallUs) / 1000.0,
             static_cast<double>(seen.itsWaitUs) / 1000.0,
+            static_cast<double>(seen.itsCpuUs) / 1000.0,
             static_cast<double>(seen.longestWallUs) / 1000.0);
     }
 
@@ -228,6 +232,12 @@ TEST_F(RobustnessTest, BIsHeardOnceTheDeviceIsReady) {
     ASSERT_NO_FATAL_FAILURE(start(dir, soundToFile(output)));
     // The device is ready once it writes.
     ASSERT_TRUE(waitUntil([&] { return !readFile(output).empty(); }, 5s));
+    // The frames timed span the case before it goes on: a busy machine may
+    // keep the game from drawing for a while.
+    ASSERT_TRUE(waitForGame([&] {
+        const Gaps seen = gaps();
+        return seen.frames > 2 && seen.spanUs >= kLeastSpanUs;
+    })) << "the game drew too few frames";
     pressKeys(xServer_, window_, "b");
     std::this_thread::sleep_for(500ms);  // longer than the cue
     expectQuickQuit();

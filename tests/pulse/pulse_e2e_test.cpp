@@ -233,9 +233,12 @@ TEST_P(HeardThroughAServerTest, RecordingHoldsTheCues) {
         bool closedEarly = false;
         heardUpTo = listenToTheCase(c, &closedEarly);
         // So busy a machine that the new game's first second ran out before
-        // the keys' cues were in has told nothing of the case: again.
-        if (!closedEarly ||
-            hear(recordedSoFar(recording_), mark, heardUpTo).size() >= c.heard.size()) {
+        // the keys' cues were in, or before the last of them was over, has
+        // told nothing of the case: again.
+        const std::vector<HeardCue> soFar = hear(recordedSoFar(recording_), mark, heardUpTo);
+        const bool lastCutByTheCase =
+            !soFar.empty() && soFar.back().end + kMaxDropout >= heardUpTo;
+        if (!closedEarly || (soFar.size() >= c.heard.size() && !lastCutByTheCase)) {
             break;
         }
         std::printf("attempt %d: the case's time ran out at sample %zu, before its cues\n", attempt,

@@ -223,15 +223,24 @@ class SoundServerFaultTest : public XvfbTest, public testing::WithParamInterface
                                   << readFile(game_.stderrPath);
     }
 
-    // The probe's first two figures: frames, and the longest gap it counts
-    // as the game's.
+    // The probe's figures: frames, and the longest gap it counts as the
+    // game's, with its wall time, its run-queue wait and the main thread's
+    // time on a CPU in it (little: the frame waited on something).
     void expectNoStall() const {
         long long frames = 0;
         long long longestUs = -1;
-        std::sscanf(readFile(gapsPath_).c_str(), "%lld %lld", &frames, &longestUs);
+        long long wallUs = -1;
+        long long waitUs = -1;
+        long long longestWallUs = -1;
+        long long spanUs = -1;
+        long long cpuUs = -1;
+        std::sscanf(readFile(gapsPath_).c_str(), "%lld %lld %lld %lld %lld %lld %lld", &frames,
+                    &longestUs, &wallUs, &waitUs, &longestWallUs, &spanUs, &cpuUs);
         EXPECT_GT(frames, 30);
         EXPECT_GE(longestUs, 0);
-        EXPECT_LT(longestUs, kLongestGapUs) << "a frame waited " << longestUs << " us";
+        EXPECT_LT(longestUs, kLongestGapUs)
+            << "a frame waited " << longestUs << " us (" << wallUs << " us, of which " << waitUs
+            << " us on a run queue; its main thread " << cpuUs << " us on a CPU)";
         std::printf("%s: %lld frames, longest gap %.1f ms\n", GetParam().name, frames,
                     static_cast<double>(longestUs) / 1000.0);
     }
@@ -647,6 +656,40 @@ TEST_P(ServerGoneForGoodTest, TriesComeEverFurtherApartAndCostNothing) {
     expectNoStall();
 }
 
+// Lost once and left down long enough for the pauses to grow, then back;
+// lost again, it is tried again after the first pause, not the last one.
+class SecondLossTest : public SoundServerFaultTest {};
+
+TEST_P(SecondLossTest, ASecondLossStartsAgainFromTheFirstPause) {
+    // Two failed tries leave a pause of 4 s; the first is 1 s, and a quarter
+    // more to see the loss. A busy machine gets the rest.
+    constexpr std::size_t kFailedTries = 2;
+    constexpr auto kFirstTryWithin = 3500ms;
+    constexpr auto kTriesTimeout = 15s;
+    ASSERT_NO_FATAL_FAILURE(startGame("game"));
+    killSoundServer(sound_);
+    {
+        DeadServerSocket dead(serverDir_ + "/run/pulse/native");
+        ASSERT_TRUE(waitUntil([&] { return dead.tries().size() >= kFailedTries; }, kTriesTimeout))
+            << dead.tries().size() << " tries";
+    }
+    sound_ = startSoundServer(GetParam().kind, serverDir_);
+    ASSERT_FALSE(sound_.processes.empty());
+    ASSERT_TRUE(waitUntilInOwnTime([&] { return gameStreamOnServer(); }, kTriesTimeout, game_.pid,
+                                   serverPids()))
+        << "the game never came back to its server; stderr: " << readFile(game_.stderrPath);
+    killSoundServer(sound_);
+    DeadServerSocket dead(serverDir_ + "/run/pulse/native");
+    const auto lost = Clock::now();
+    ASSERT_TRUE(waitUntil([&] { return !dead.tries().empty(); }, kTriesTimeout));
+    const auto firstTry = dead.tries().front() - lost;
+    std::printf("first try %lld ms after the second loss\n",
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(firstTry).count()));
+    EXPECT_LT(firstTry, kFirstTryWithin) << "the pause went on from the first loss";
+    expectAQuickQuit();
+}
+
 // An unplugged headset, as a test can make one: a second null sink added and
 // taken away again, which SDL tells as a device removed. The game's own
 // device plays on, the next cue at once.
@@ -718,6 +761,7 @@ INSTANTIATE_TEST_SUITE_P(Servers, CuesThroughARestartTest, testing::Values(kServ
 constexpr Server kUnforcedPulseAudio{"pulseaudioUnforced", ServerKind::pulseaudio, ""};
 INSTANTIATE_TEST_SUITE_P(Servers, ServerGoneForGoodTest, testing::Values(kUnforcedPulseAudio),
                          serverName);
+INSTANTIATE_TEST_SUITE_P(Servers, SecondLossTest, testing::Values(kServers[0]), serverName);
 INSTANTIATE_TEST_SUITE_P(Servers, DescriptorsTest, testing::Values(kServers[2]), serverName);
 INSTANTIATE_TEST_SUITE_P(Servers, FirstCuesTest, testing::Values(kServers[0]), serverName);
 INSTANTIATE_TEST_SUITE_P(Servers, UnrelatedDeviceTest, testing::ValuesIn(kServers), serverName);

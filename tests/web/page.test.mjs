@@ -447,6 +447,8 @@ test('without WebGL the page says that this browser cannot draw the game, and wh
   const said = await messageShown(game);
   assert.match(said, /This browser cannot draw the game/);
   assert.match(said, /WebGL/);
+  // The browser's own reason in brackets, and one full stop after them.
+  assert.match(said, /[^.]\)\.$/, said);
   assert.doesNotMatch(said, /ended/);
   assert.equal(await game.title(), 'Quarmel Dodge');
   assert.deepEqual(game.errors, []);

@@ -29,7 +29,9 @@ test('the unpacked .zip plays from a subfolder, asking nothing of any other plac
       'CC0 1.0 Universal'],
     'EMSCRIPTEN-LICENSE.txt': ['The Emscripten Authors', 'system/lib/libc/musl/*', 'Rich Felker',
       'system/lib/libcxx/*', 'system/lib/libcxxabi/*', 'system/lib/compiler-rt/*',
-      'Apache License', 'LLVM Exceptions'],
+      'Apache License', 'LLVM Exceptions',
+      // musl's own notice, which its licence asks to be kept with every copy.
+      'musl as a whole is licensed under the following standard MIT license', 'Rich Felker, et al.'],
   };
   for (const [name, texts] of Object.entries(notices)) {
     const text = readFileSync(join(site, name), 'utf8');

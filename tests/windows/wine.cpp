@@ -9,7 +9,11 @@
 #include "build_paths.h"
 
 void stopWineServer() {
-    runCommand("wineserver -k 2>/dev/null; wineserver -w 2>/dev/null");
+    // Bounded, and said when the bound is reached: a wait without one ends
+    // only at CTest's timeout, which tells nothing of the step.
+    const std::string status = runCommand(
+        "wineserver -k 2>/dev/null; timeout 60 wineserver -w 2>/dev/null; echo $?");
+    EXPECT_NE(status, "124\n") << "the Wine server did not end within 60 s of being told to";
 }
 
 void WineTest::SetUp() {

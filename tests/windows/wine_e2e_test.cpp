@@ -243,7 +243,9 @@ class WineScaledTest : public WineGameTest, public testing::WithParamInterface<S
     // The server saves the registry as it is stopped; the game then starts
     // its own, on the test's display.
     static void setLogPixels(const std::string& arguments) {
-        runCommand("WINEDEBUG=-all wine reg " + arguments + " >/dev/null 2>&1");
+        const std::string status = runCommand("WINEDEBUG=-all timeout 90 wine reg " + arguments +
+                                              " >/dev/null 2>&1; echo $?");
+        EXPECT_NE(status, "124\n") << "wine reg " << arguments << " took over 90 s";
         stopWineServer();
     }
 };
