@@ -133,8 +133,9 @@ function recordProgress() {
   }).observe(document, { subtree: true, childList: true, characterData: true });
 }
 
+// What the player reads: the Play again button's text only where it shows.
 const messageShown = (game) => waitFor(() => game.page.$eval('#message',
-  (m) => m.checkVisibility() && m.textContent), 30000);
+  (m) => m.checkVisibility() && m.innerText), 30000);
 const fullscreenElement = (game) => game.page.evaluate(() => document.fullscreenElement?.id ?? null);
 const keysAwayShown = (game) => game.page.$eval('#away', (e) => e.checkVisibility());
 

@@ -12,13 +12,14 @@ import { test } from 'node:test';
 import { kKeyTimeout, launchBrowser, openPage, serve, sleep, waitFor } from './browser.mjs';
 
 const env = process.env;
-const kFiles = ['quarmel-dodge.js', 'quarmel-dodge.wasm', 'quarmel-dodge.data'];
+// The files the loading line counts; the engine's .js runs from its address.
+const kFiles = ['quarmel-dodge.wasm', 'quarmel-dodge.data'];
 
 const fullscreenElement = (game) => game.page.evaluate(() => document.fullscreenElement?.id ?? null);
 const keysAwayShown = (frame) => frame.$eval('#away', (e) => e.checkVisibility());
 const startCoverText = (game) => game.page.$eval('#start', (c) => c.checkVisibility() && c.innerText);
 const messageShown = (game) => waitFor(() => game.page.$eval('#message',
-  (m) => m.checkVisibility() && m.textContent), 30000);
+  (m) => m.checkVisibility() && m.innerText), 30000);
 
 // Every text the progress line shows, from the page's start.
 function recordProgress() {
@@ -33,6 +34,8 @@ function recordProgress() {
 // other files at a modest line's pace; the progress line's texts recorded.
 async function openHeldBack(session, url) {
   const page = await session.browser.newPage();
+  // The worker an earlier load left would answer for the held-back file.
+  await page.setBypassServiceWorker(true);
   let release;
   const released = new Promise((resolve) => { release = resolve; });
   await page.setRequestInterception(true);
@@ -92,7 +95,7 @@ test('the page at its edges', async (t) => {
       const started = await waitFor(async () => (await game.title()) !== 'Quarmel Dodge', 60000);
       assert.ok(started, `${gesture} while loading did not start the game: "${await startCoverText(game)}"`);
       assert.equal(await game.page.evaluate(() => document.activeElement.id), 'canvas');
-      // A share is shown only of all three files' sizes, and once one is,
+      // A share is shown only of every counted file's size, and once one is,
       // it only grows.
       const lines = await game.page.evaluate(() => window.progressSeen.filter((l) => l !== ''));
       const first = lines.findIndex((l) => l.includes('%'));
@@ -199,9 +202,10 @@ test('the page at its edges', async (t) => {
         Object.defineProperty(window, 'Module', {
           configurable: true,
           get: () => module,
+          // The page makes a new Module for each run, and clears it first.
           set: (value) => {
             module = value;
-            module.preRun.push(() => { module.ENV.SDL_VIDEO_DRIVER = 'dummy'; });
+            module?.preRun.push(() => { module.ENV.SDL_VIDEO_DRIVER = 'dummy'; });
           },
         });
       },
