@@ -92,8 +92,10 @@ if (!document.fullscreenEnabled) {
   button.disabled = true;
   button.textContent = 'Full screen: not allowed in this frame';
 }
-button.addEventListener('mousedown', (event) => event.preventDefault());
-button.addEventListener('click', () => {
+// A page button's key, pressed and let go on the canvas, so that the game
+// acts on it as on the key itself; before the game is loaded, a first
+// gesture.
+function sendKeyToGame(key, code, keyCode) {
   if (page.ended) return;
   if (!page.ready) {
     onFirstGesture({ type: 'click' });
@@ -102,9 +104,11 @@ button.addEventListener('click', () => {
   begin();
   canvas.focus({ preventScroll: true });
   for (const type of ['keydown', 'keyup']) {
-    canvas.dispatchEvent(new KeyboardEvent(type, { key: 'F11', code: 'F11', keyCode: 122, bubbles: true }));
+    canvas.dispatchEvent(new KeyboardEvent(type, { key, code, keyCode, bubbles: true }));
   }
-});
+}
+button.addEventListener('mousedown', (event) => event.preventDefault());
+button.addEventListener('click', () => sendKeyToGame('F11', 'F11', 122));
 // A browser may refuse full screen (Firefox does outside a gesture): the
 // refusal is caught, and the page tells the game that the canvas stayed
 // as it was, as an answer, and counts it for the game, which SDL does not.

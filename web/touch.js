@@ -29,22 +29,10 @@
     if (root.classList.contains('touch')) event.preventDefault();
   });
 
-  function sendKey(key, code, keyCode) {
-    if (page.ended) return;
-    if (!page.ready) {
-      onFirstGesture({ type: 'click' });
-      return;
-    }
-    begin();
-    canvas.focus({ preventScroll: true });
-    for (const type of ['keydown', 'keyup']) {
-      canvas.dispatchEvent(new KeyboardEvent(type, { key, code, keyCode, bubbles: true }));
-    }
-  }
   for (const [id, key, code, keyCode] of [['new-game', 'r', 'KeyR', 82], ['mute', 'm', 'KeyM', 77]]) {
     const button = document.getElementById(id);
     // The canvas keeps the focus, and with it the keys.
     button.addEventListener('mousedown', (event) => event.preventDefault());
-    button.addEventListener('click', () => sendKey(key, code, keyCode));
+    button.addEventListener('click', () => sendKeyToGame(key, code, keyCode));
   }
 })();

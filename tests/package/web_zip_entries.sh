@@ -1,9 +1,11 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # The web site's .zip as a host or a player meets it: every entry deflated,
-# the whole well under half its files' size (stored, it is over three times
-# its deflated size), and every entry dated the release's day and time from
-# the changelog, in UTC, never the format's first day (1 January 1980).
+# the site's own files well under half their size (stored, they are over
+# three times their deflated size; the .br and .gz copies beside them are
+# packed already, and deflate cannot shrink them), and every entry dated the
+# release's day and time from the changelog, in UTC, never the format's first
+# day (1 January 1980).
 #   web_zip_entries.sh <checkout> <its .zip>
 set -eu
 checkout=$1
@@ -28,9 +30,12 @@ echo "$entries" | while read -r _ _ _ _ _ method time name; do
     [ "$method" = defN ] || fail "$name is packed as $method, not deflated (defN)"
     [ "$time" = "$want" ] || fail "$name is dated $time, not the release's $want"
 done
-total=$(zipinfo -t "$zip")
-echo "$total"
-raw=$(echo "$total" | sed -n 's/.* \([0-9]*\) bytes uncompressed.*/\1/p')
-packed=$(echo "$total" | sed -n 's/.* \([0-9]*\) bytes compressed.*/\1/p')
-[ -n "$raw" ] && [ -n "$packed" ] || fail "no sizes in: $total"
+# With -l, the packed size follows the type: size, type, packed, method.
+sizes=$(zipinfo -l -T "$zip" | awk '/^-/ && $NF !~ /\.(br|gz)$/ { raw += $4; packed += $6 }
+    END { print raw + 0, packed + 0 }')
+echo "the site's own files, bytes and packed: $sizes"
+set -- $sizes
+raw=$1
+packed=$2
+[ "$raw" -gt 0 ] || fail "no sizes in $zip"
 [ $((packed * 2)) -lt "$raw" ] || fail "$packed bytes packed of $raw: not compressed"
