@@ -673,11 +673,16 @@ TEST_P(SecondLossTest, ASecondLossStartsAgainFromTheFirstPause) {
         ASSERT_TRUE(waitUntil([&] { return dead.tries().size() >= kFailedTries; }, kTriesTimeout))
             << dead.tries().size() << " tries";
     }
-    sound_ = startSoundServer(GetParam().kind, serverDir_);
-    ASSERT_FALSE(sound_.processes.empty());
+    ASSERT_NO_FATAL_FAILURE(startServerAgain("recording.raw"));
     ASSERT_TRUE(waitUntilInOwnTime([&] { return gameStreamOnServer(); }, kTriesTimeout, game_.pid,
                                    serverPids()))
         << "the game never came back to its server; stderr: " << readFile(game_.stderrPath);
+    // Back as the player hears it: a stream the server shows may still be in
+    // its opening, and a loss then is one more failed try, rightly paused as
+    // long as the last.
+    expectAWholeBounce("back on its server");
+    // Its recorder goes with the server.
+    stopRecording(recording_);
     killSoundServer(sound_);
     DeadServerSocket dead(serverDir_ + "/run/pulse/native");
     const auto lost = Clock::now();
