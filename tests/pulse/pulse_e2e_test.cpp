@@ -234,10 +234,12 @@ TEST_P(HeardThroughAServerTest, RecordingHoldsTheCues) {
         heardUpTo = listenToTheCase(c, &closedEarly);
         // So busy a machine that the new game's first second ran out before
         // the keys' cues were in, or before the last of them was over, has
-        // told nothing of the case: again.
+        // told nothing of the case: again. Not for a ball in play, whose
+        // bounces go on past any end: after R the next game's first ball,
+        // the generator's next, may meet a wall sooner than this one.
         const std::vector<HeardCue> soFar = hear(recordedSoFar(recording_), mark, heardUpTo);
-        const bool lastCutByTheCase =
-            !soFar.empty() && soFar.back().end + kMaxDropout >= heardUpTo;
+        const bool lastCutByTheCase = !c.keyGroups.empty() && !soFar.empty() &&
+                                      soFar.back().end + kMaxDropout >= heardUpTo;
         if (!closedEarly || (soFar.size() >= c.heard.size() && !lastCutByTheCase)) {
             break;
         }
