@@ -442,6 +442,9 @@ void playCue(CueName name) {
         if (!lastCueUntouched(*job)) {
             job->unplayedSince = SDL_GetTicks();
         }
+        // The cut and the new cue in one step: a device that asks between
+        // the two would play a period of silence after the cut.
+        SDL_LockAudioStream(job->stream);
         SDL_ClearAudioStream(job->stream);
         job->lastCueBytes = 0;
         for (const DecodedCue& cue : job->cues) {
@@ -451,6 +454,7 @@ void playCue(CueName name) {
                 break;
             }
         }
+        SDL_UnlockAudioStream(job->stream);
     }
     SDL_UnlockMutex(job->streamLock);
 }
