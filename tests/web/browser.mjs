@@ -140,6 +140,12 @@ export async function waitFor(check, ms) {
 // and no test counts frames.
 export const kKeyTimeout = 20000;
 
+// The page's message once it shows, as the player reads it: the Play again
+// button's text only where the button shows.
+export const messageShown = (game) => waitFor(() => game.page.$eval('#message',
+  (m) => m.checkVisibility() && m.innerText), 30000);
+export const fullscreenElement = (game) => game.page.evaluate(() => document.fullscreenElement?.id ?? null);
+
 // Which browser the tests drive: Debian's headless Chromium (SwiftShader's
 // WebGL), or Firefox ESR over WebDriver BiDi in an X server of its own
 // (Xvfb, with Mesa's OpenGL: Firefox draws no WebGL without a display).

@@ -15,14 +15,12 @@ import { test } from 'node:test';
 import { brotliDecompressSync, gunzipSync } from 'node:zlib';
 
 import {
-  isFirefox, keyHelp, kKeyTimeout, launchBrowser, mutedFlag, openPage, serve, sleep, waitFor,
+  fullscreenElement, isFirefox, keyHelp, kKeyTimeout, launchBrowser, messageShown, mutedFlag,
+  openPage, serve, sleep, waitFor,
 } from './browser.mjs';
 
 const env = process.env;
 
-const messageShown = (game) => waitFor(() => game.page.$eval('#message',
-  (m) => m.checkVisibility() && m.textContent), 30000);
-const fullscreenElement = (game) => game.page.evaluate(() => document.fullscreenElement?.id ?? null);
 const shown = (game, id) => game.page.$eval(id, (e) => e.checkVisibility());
 
 // Every text the progress line shows, from the page's start.

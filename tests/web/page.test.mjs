@@ -11,8 +11,8 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 
 import {
-  colorAt, colors, isFirefox, keyHelp, kKeyTimeout, launchBrowser, mutedFlag, openPage, pictureFaults,
-  points, serve, sleep, spanOfColor, waitFor,
+  colorAt, colors, fullscreenElement, isFirefox, keyHelp, kKeyTimeout, launchBrowser,
+  messageShown, mutedFlag, openPage, pictureFaults, points, serve, sleep, spanOfColor, waitFor,
 } from './browser.mjs';
 
 const env = process.env;
@@ -133,10 +133,6 @@ function recordProgress() {
   }).observe(document, { subtree: true, childList: true, characterData: true });
 }
 
-// What the player reads: the Play again button's text only where it shows.
-const messageShown = (game) => waitFor(() => game.page.$eval('#message',
-  (m) => m.checkVisibility() && m.innerText), 30000);
-const fullscreenElement = (game) => game.page.evaluate(() => document.fullscreenElement?.id ?? null);
 const keysAwayShown = (game) => game.page.$eval('#away', (e) => e.checkVisibility());
 
 test('the page in a browser', async (t) => {

@@ -9,17 +9,16 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
 
-import { kKeyTimeout, launchBrowser, openPage, serve, sleep, waitFor } from './browser.mjs';
+import {
+  fullscreenElement, kKeyTimeout, launchBrowser, messageShown, openPage, serve, sleep, waitFor,
+} from './browser.mjs';
 
 const env = process.env;
 // The files the loading line counts; the engine's .js runs from its address.
 const kFiles = ['quarmel-dodge.wasm', 'quarmel-dodge.data'];
 
-const fullscreenElement = (game) => game.page.evaluate(() => document.fullscreenElement?.id ?? null);
 const keysAwayShown = (frame) => frame.$eval('#away', (e) => e.checkVisibility());
 const startCoverText = (game) => game.page.$eval('#start', (c) => c.checkVisibility() && c.innerText);
-const messageShown = (game) => waitFor(() => game.page.$eval('#message',
-  (m) => m.checkVisibility() && m.innerText), 30000);
 
 // Every text the progress line shows, from the page's start.
 function recordProgress() {
