@@ -235,6 +235,39 @@ test('the page at its edges', async (t) => {
     await game.page.close();
   });
 
+  await t.test('a game ended in a full screen the browser still holds leaves it before its window goes', async () => {
+    // The browser's own Escape leaves full screen before the game hears
+    // it; the page's own key does not, as a page button's would not. SDL
+    // sizes the canvas to nothing as its window goes, so the size seen at
+    // the change tells whether the window was still there to hear it.
+    const game = await openPage(session, url, {
+      hooks: () => {
+        window.fullscreenChanges = [];
+        window.addEventListener('fullscreenchange', () => window.fullscreenChanges.push({
+          element: document.fullscreenElement?.id ?? null,
+          width: document.getElementById('canvas').width,
+        }), { capture: true });
+      },
+    });
+    await game.start();
+    await game.press('F11');
+    assert.equal(await waitFor(async () => (await fullscreenElement(game)) === 'canvas', 10000), true);
+    await game.page.evaluate(() => {
+      for (const type of ['keydown', 'keyup']) {
+        document.getElementById('canvas').dispatchEvent(
+          new KeyboardEvent(type, { key: 'Escape', code: 'Escape', keyCode: 27, bubbles: true }));
+      }
+    });
+    assert.match(await messageShown(game), /ended/);
+    assert.equal(await fullscreenElement(game), null, 'left in a black full screen');
+    const changes = await game.page.evaluate(() => window.fullscreenChanges);
+    assert.deepEqual(changes.map((change) => change.element), ['canvas', null]);
+    assert.ok(changes[1].width > 0, `full screen was left only once the window had gone: ${JSON.stringify(changes)}`);
+    await sleep(500);
+    assert.deepEqual(game.errors, []);
+    await game.page.close();
+  });
+
   await t.test('another window taking the focus shows the band, and its return takes it away', async () => {
     const game = await openPage(session, url);
     await game.start();
