@@ -6,19 +6,25 @@
  * machine kept it from running. On a busy machine the second part can reach
  * half a second; the kernel counts it, per thread, as run-queue wait (time
  * runnable but not running, /proc/.../schedstat). So each gap is also taken
- * less the run-queue wait of what the frame waits on, the game and its X
- * server (QUARMEL_GAPS_SERVER, a pid): of each, the main thread's and the
- * most any other thread waited (Mesa's rasterizers, whose work the swap
- * waits for, work side by side). A thread that blocks waits on no run
- * queue, so a frame that blocks keeps its whole gap.
+ * less the run-queue wait of what the frame waits on: the game's main
+ * thread and the most any of Mesa's rasterizers waited (the swap waits for
+ * their work, done side by side), and of its X server (QUARMEL_GAPS_SERVER,
+ * a pid) the main thread's and the most any other waited. Not the wait of
+ * the game's other threads: a frame never waits on the sound thread or
+ * SDL's device threads, and one that does is the game's fault even when
+ * the machine kept them from running (and a device thread, awake every
+ * period, gathers enough such wait to excuse most of a frame that truly
+ * blocked). A thread that blocks waits on no run queue, so a frame that
+ * blocks keeps its whole gap.
  *
  * From the first swap on it keeps the longest such own gap, with the wall
  * time and the run-queue wait of that frame, the longest wall gap, the
- * time from the first swap's start to the last swap and the main thread's
+ * time from the first swap's start to the last swap, the main thread's
  * time on a CPU in that longest frame (little of it: the frame waited on
  * something; most: it worked, or the machine kept it from running in a way
- * no run queue counts), and rewrites QUARMEL_GAPS_OUT with one line,
- *   "frames longest_own_us its_wall_us its_wait_us longest_wall_us span_us its_cpu_us",
+ * no run queue counts) and when that frame ended, from the first swap's
+ * start, and rewrites QUARMEL_GAPS_OUT with one line,
+ *   "frames longest_own_us its_wall_us its_wait_us longest_wall_us span_us its_cpu_us its_end_us",
  * after every swap, so a game that hangs or is killed still leaves its
  * figures. */
 #define _GNU_SOURCE
@@ -38,11 +44,13 @@ typedef bool (*SwapFunction)(SDL_Window*);
 
 enum { kMaxThreads = 256 };
 
-/* Run-queue wait so far, in nanoseconds, of each thread of a process. */
+/* Run-queue wait so far, in nanoseconds, of each thread of a process, and
+ * whether the thread is one a frame waits for. */
 typedef struct {
     int count;
     long long tid[kMaxThreads];
     long long waitNs[kMaxThreads];
+    bool onPath[kMaxThreads];
 } ThreadWaits;
 
 static long long nowMicroseconds(void) {
@@ -89,7 +97,37 @@ static long long runQueueWaitNs(const char* path) {
     return waiting;
 }
 
-static void readThreadWaits(long long pid, ThreadWaits* waits) {
+/* Whether a thread of the game is one its frames wait for: Mesa's
+ * rasterizers, whose work each swap waits to be done. */
+static bool rasterizes(long long pid, const char* tid) {
+    char path[320];
+    snprintf(path, sizeof path, "/proc/%lld/task/%s/comm", pid, tid);
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    char name[32] = "";
+    const ssize_t n = read(fd, name, sizeof name - 1);
+    close(fd);
+    return n > 0 && strncmp(name, "llvmpipe-", 9) == 0;
+}
+
+/* A thread's place in a reading; -1 if it has none. */
+static int indexIn(const ThreadWaits* waits, long long tid) {
+    for (int i = 0; i < waits->count; ++i) {
+        if (waits->tid[i] == tid) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+/* Every thread of an X server is on the frame's path; of the game, only the
+ * rasterizers (the main thread is counted apart). A thread's name is looked
+ * at again only while it is not known as one and has waited since the last
+ * reading: Mesa names its rasterizers once they run. */
+static void readThreadWaits(long long pid, bool game, const ThreadWaits* before,
+                            ThreadWaits* waits) {
     char path[320];
     snprintf(path, sizeof path, "/proc/%lld/task", pid);
     waits->count = 0;
@@ -105,8 +143,13 @@ static void readThreadWaits(long long pid, ThreadWaits* waits) {
         snprintf(path, sizeof path, "/proc/%lld/task/%s/schedstat", pid, entry->d_name);
         const long long wait = runQueueWaitNs(path);
         if (wait >= 0) {
-            waits->tid[waits->count] = atoll(entry->d_name);
+            const long long tid = atoll(entry->d_name);
+            const int known = indexIn(before, tid);
+            waits->tid[waits->count] = tid;
             waits->waitNs[waits->count] = wait;
+            waits->onPath[waits->count] =
+                !game || (known >= 0 && before->onPath[known]) ||
+                ((known < 0 || wait > before->waitNs[known]) && rasterizes(pid, entry->d_name));
             waits->count++;
         }
     }
@@ -116,12 +159,8 @@ static void readThreadWaits(long long pid, ThreadWaits* waits) {
 /* How much longer each thread waited in `now` than in `before`; a thread
  * that is new counts from zero. */
 static long long grownWaitNs(const ThreadWaits* before, const ThreadWaits* now, int index) {
-    for (int i = 0; i < before->count; ++i) {
-        if (before->tid[i] == now->tid[index]) {
-            return now->waitNs[index] - before->waitNs[i];
-        }
-    }
-    return now->waitNs[index];
+    const int i = indexIn(before, now->tid[index]);
+    return i >= 0 ? now->waitNs[index] - before->waitNs[i] : now->waitNs[index];
 }
 
 /* A process's run-queue wait between two readings: its main thread's and
@@ -134,7 +173,7 @@ static long long processWaitNs(const ThreadWaits* before, const ThreadWaits* now
         const long long grown = grownWaitNs(before, now, i);
         if (now->tid[i] == mainTid) {
             mainNs = grown;
-        } else if (grown > otherNs) {
+        } else if (now->onPath[i] && grown > otherNs) {
             otherNs = grown;
         }
     }
@@ -163,6 +202,7 @@ bool SDL_GL_SwapWindow(SDL_Window* window) {
     static long long longestOwnWall;
     static long long longestOwnWait;
     static long long longestOwnRunning;
+    static long long longestOwnEnd;
     static long long mainRunning[2];
     static long long longestWall;
     static ThreadWaits game[2];
@@ -187,9 +227,9 @@ bool SDL_GL_SwapWindow(SDL_Window* window) {
     const long long now = nowMicroseconds();
     const int next = 1 - current;
     mainRunning[next] = runningNs(mainTid);
-    readThreadWaits(getpid(), &game[next]);
+    readThreadWaits(getpid(), true, &game[current], &game[next]);
     if (serverPid > 0) {
-        readThreadWaits(serverPid, &server[next]);
+        readThreadWaits(serverPid, false, &server[current], &server[next]);
     }
     if (frames > 0) {
         const long long wall = now - lastSwap;
@@ -201,6 +241,7 @@ bool SDL_GL_SwapWindow(SDL_Window* window) {
             longestOwnWall = wall;
             longestOwnWait = wait;
             longestOwnRunning = (mainRunning[next] - mainRunning[current]) / 1000;
+            longestOwnEnd = now - firstSwap;
         }
         if (wall > longestWall) {
             longestWall = wall;
@@ -211,9 +252,9 @@ bool SDL_GL_SwapWindow(SDL_Window* window) {
     if (out >= 0) {
         char line[192];
         const int length =
-            snprintf(line, sizeof line, "%20lld %20lld %20lld %20lld %20lld %20lld %20lld\n",
+            snprintf(line, sizeof line, "%20lld %20lld %20lld %20lld %20lld %20lld %20lld %20lld\n",
                      frames, longestOwn, longestOwnWall, longestOwnWait, longestWall,
-                     now - firstSwap, longestOwnRunning);
+                     now - firstSwap, longestOwnRunning, longestOwnEnd);
         if (pwrite(out, line, (size_t)length, 0) < 0) {
             out = -1;
         }

@@ -224,8 +224,9 @@ class SoundServerFaultTest : public XvfbTest, public testing::WithParamInterface
     }
 
     // The probe's figures: frames, and the longest gap it counts as the
-    // game's, with its wall time, its run-queue wait and the main thread's
-    // time on a CPU in it (little: the frame waited on something).
+    // game's, with its wall time, its run-queue wait, the main thread's
+    // time on a CPU in it (little: the frame waited on something) and when
+    // it ended, to set beside the case's own steps.
     void expectNoStall() const {
         long long frames = 0;
         long long longestUs = -1;
@@ -234,13 +235,15 @@ class SoundServerFaultTest : public XvfbTest, public testing::WithParamInterface
         long long longestWallUs = -1;
         long long spanUs = -1;
         long long cpuUs = -1;
-        std::sscanf(readFile(gapsPath_).c_str(), "%lld %lld %lld %lld %lld %lld %lld", &frames,
-                    &longestUs, &wallUs, &waitUs, &longestWallUs, &spanUs, &cpuUs);
+        long long endUs = -1;
+        std::sscanf(readFile(gapsPath_).c_str(), "%lld %lld %lld %lld %lld %lld %lld %lld", &frames,
+                    &longestUs, &wallUs, &waitUs, &longestWallUs, &spanUs, &cpuUs, &endUs);
         EXPECT_GT(frames, 30);
         EXPECT_GE(longestUs, 0);
         EXPECT_LT(longestUs, kLongestGapUs)
             << "a frame waited " << longestUs << " us (" << wallUs << " us, of which " << waitUs
-            << " us on a run queue; its main thread " << cpuUs << " us on a CPU)";
+            << " us on a run queue; its main thread " << cpuUs << " us on a CPU), "
+            << endUs / 1000 << " ms into " << spanUs / 1000 << " ms of frames";
         std::printf("%s: %lld frames, longest gap %.1f ms\n", GetParam().name, frames,
                     static_cast<double>(longestUs) / 1000.0);
     }
