@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -22,6 +23,7 @@ namespace {
 constexpr auto kExitTimeout = 10s;
 // Long enough for Mesa to compile, and its cache to write, what a frame draws.
 constexpr auto kPlayed = 1500ms;
+constexpr auto kPlayTimeout = 10s;
 
 long statusFieldKb(pid_t pid, const std::string& field) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -100,8 +102,15 @@ TEST_P(ShaderCacheDiskTest, TheGamePlaysAndQuitsWithStatusZero) {
         ASSERT_LT(freeBytes, 64u * 1024u) << "the disk is not full";
     }
     pressKeys(xServer_, window_, "b h");
-    std::this_thread::sleep_for(kPlayed);
-    EXPECT_NE(title(), before) << "the game stopped drawing";
+    // Played for that long by its own score: a busy machine may not run it.
+    const int playedScore = static_cast<int>(kPlayed / 100ms);
+    EXPECT_TRUE(waitUntilInOwnTime(
+        [&] {
+            const std::optional<Status> now = parseStatus(title());
+            return now && now->score >= playedScore;
+        },
+        kPlayTimeout, game_.pid, {xServer_.pid}))
+        << "the game stopped drawing at " << title();
     EXPECT_EQ(std::filesystem::exists(seen + "/cache/mesa_shader_cache/index"), disk.cacheWritten);
     pressKeys(xServer_, window_, "Escape");
     EXPECT_EQ(waitForExit(game_, kExitTimeout), 0) << readFile(game_.stderrPath);

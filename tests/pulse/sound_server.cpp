@@ -133,6 +133,47 @@ std::size_t waitedBetween(const Recording& recording, std::size_t from, std::siz
     return first != SIZE_MAX && last > first ? last - first : 0;
 }
 
+std::size_t ownTimeEnd(const Recording& recording, std::size_t from, std::size_t frames) {
+    if (!recording.machine) {
+        return from + frames;
+    }
+    // The stretches of the recording the machine kept something waiting
+    // over, each as long as the wait a look saw and ending at that look.
+    // Only waits longer than the stretch since the look before count: a busy
+    // machine's many short ones hold a cue back by less than that, while one
+    // that no look could see go by held everything back for all its length.
+    std::vector<std::pair<std::size_t, std::size_t>> waits;
+    {
+        const std::lock_guard<std::mutex> lock(recording.machine->mutex);
+        const auto& looks = recording.machine->looks;
+        for (std::size_t i = 1; i < looks.size(); ++i) {
+            const auto [recorded, sofar] = looks[i];
+            const auto [recordedBefore, sofarBefore] = looks[i - 1];
+            const std::size_t grown = sofar > sofarBefore ? sofar - sofarBefore : 0;
+            const std::size_t between = recorded > recordedBefore ? recorded - recordedBefore : 0;
+            if (grown > between && recorded > from) {
+                waits.emplace_back(std::max(from, recorded > grown ? recorded - grown : 0),
+                                   recorded);
+            }
+        }
+    }
+    std::sort(waits.begin(), waits.end());
+    // Where `frames` of the recording have gone by outside them; waits that
+    // overlap count once.
+    std::size_t at = from;
+    std::size_t left = frames;
+    for (const auto& [start, end] : waits) {
+        if (start > at) {
+            if (start - at >= left) {
+                break;
+            }
+            left -= start - at;
+        }
+        at = std::max(at, end);
+    }
+    return at + left;
+}
+
 SoundServer startSoundServer(ServerKind kind, const std::string& dir) {
     SoundServer server;
     server.kind = kind;

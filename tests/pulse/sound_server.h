@@ -65,6 +65,13 @@ void watchPlayer(Recording& recording, pid_t player);
 // sample `to` (as far as its looks, every 10 ms, saw): a silence there, and
 // what its end skips, of up to that long is the machine's.
 std::size_t waitedBetween(const Recording& recording, std::size_t from, std::size_t to);
+// Where the recording is once `frames` of the sound's own time have gone by
+// from sample `from`: later by each wait, longer than the looks' own pace,
+// that a busy machine kept the player, the server or the recorder waiting
+// to run meanwhile (waits side by side count once). A thread's wait shows
+// only once it runs again, so each is taken to lie just before the look
+// that saw it: one that straddles the end still moves the end.
+std::size_t ownTimeEnd(const Recording& recording, std::size_t from, std::size_t frames);
 // Frames written so far.
 std::size_t recordedFrames(const Recording& recording);
 // Where in the recording the sound the sink plays now is, or will be: the

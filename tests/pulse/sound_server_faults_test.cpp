@@ -424,6 +424,8 @@ TEST_P(FirstCuesTest, CuesFromTheFirstFrameKeepTheStreamAndAreHeard) {
     constexpr auto kCuePace = 600ms;
     // Past the stream's start, the stall rule's second and a close's 0.6 s.
     constexpr auto kWatched = 3500ms;
+    // On any machine, at most.
+    constexpr auto kWatchedAtMost = 60s;
     // The cue held until the stream began, and the next press's: a stream
     // taken for lost had nothing to play for the first two seconds.
     constexpr std::size_t kListenedFrames = 44100;
@@ -446,7 +448,9 @@ TEST_P(FirstCuesTest, CuesFromTheFirstFrameKeepTheStreamAndAreHeard) {
         },
         kReopenTimeout))
         << "the game never opened a stream; stderr: " << readFile(game_.stderrPath);
-    const auto opened = Clock::now();
+    // In the game's and the server's own time: a busy machine may keep
+    // either from running.
+    OwnTimeWatch watched = watchOwnTime(game_.pid, serverPids());
     // Recorded from the next cue on: a recorder from the start would have
     // the sink playing before the game's stream opens.
     const int pressed = presses;
@@ -455,7 +459,8 @@ TEST_P(FirstCuesTest, CuesFromTheFirstFrameKeepTheStreamAndAreHeard) {
     watchPlayer(recording_, game_.pid);
     const std::size_t mark = framePlayingNow(recording_);
     std::vector<std::string> seen{first};
-    while (Clock::now() - opened < kWatched) {
+    for (OwnTime sofar = lookAgain(watched); sofar.own < kWatched && sofar.wall < kWatchedAtMost;
+         sofar = lookAgain(watched)) {
         std::this_thread::sleep_for(50ms);
         const std::string now = gameStreams();
         if (now != seen.back()) {
@@ -469,11 +474,15 @@ TEST_P(FirstCuesTest, CuesFromTheFirstFrameKeepTheStreamAndAreHeard) {
     for (const std::string& s : seen) {
         streams += "[" + s.substr(0, s.find_last_not_of('\n') + 1) + "] ";
     }
+    // A second of the sound's own time: while the machine kept the game from
+    // running, its next cue came no nearer.
+    const std::size_t listenedTo = ownTimeEnd(recording_, mark, kListenedFrames);
     const std::vector<HeardCue> heard = joinDropouts(
-        heardCues(recordedSoFar(recording_), cues, mark, mark + kListenedFrames), kMaxDropout,
+        heardCues(recordedSoFar(recording_), cues, mark, listenedTo), kMaxDropout,
         [&](std::size_t from, std::size_t to) { return waitedBetween(recording_, from, to); });
     const std::string report = describe(heard, cues);
-    std::printf("sink-inputs: %s\nthe first second recorded:\n%s", streams.c_str(), report.c_str());
+    std::printf("sink-inputs: %s\nthe first second recorded, to frame %zu:\n%s", streams.c_str(),
+                listenedTo, report.c_str());
     EXPECT_EQ(seen.size(), 1u) << "the game's sink-inputs went " << streams;
     const auto bounces = std::count_if(heard.begin(), heard.end(), [&](const HeardCue& h) {
         return h.cue == kBounce && h.to - h.from >= cues[kBounce].samples.size() / 2;
