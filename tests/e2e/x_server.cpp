@@ -3,11 +3,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -41,9 +43,13 @@ XServer startXServer(const std::vector<std::string>& extraArgs) {
         _exit(127);
     }
     close(fds[1]);
+    // Bounded: a server stuck in its start would hold the test to CTest's
+    // timeout.
+    constexpr int kStartMs = 30000;
     std::string number;
     char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') {
+    pollfd ready{fds[0], POLLIN, 0};
+    while (poll(&ready, 1, kStartMs) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') {
         number += c;
     }
     close(fds[0]);
@@ -58,7 +64,13 @@ XServer startXServer(const std::vector<std::string>& extraArgs) {
 void stopXServer(XServer& server) {
     if (server.pid > 0) {
         kill(server.pid, SIGTERM);
-        waitpid(server.pid, nullptr, 0);
+        const bool ended =
+            waitUntil([&] { return waitpid(server.pid, nullptr, WNOHANG) == server.pid; }, 10s);
+        if (!ended) {
+            std::printf("Xvfb did not end within 10 s of SIGTERM: killed\n");
+            kill(server.pid, SIGKILL);
+            waitpid(server.pid, nullptr, 0);
+        }
     }
     server = {};
 }
@@ -69,6 +81,10 @@ std::string displayVariable(const XServer& server) {
 
 namespace {
 
+// Each X client a test runs is bounded: one that waited on a server kept busy
+// (grabbed, or stopped) would hold the test to CTest's timeout.
+const std::string kXClient = "timeout 30 ";
+
 // The first window xdotool's search finds, or "" if none in time.
 std::string searchWindow(const XServer& server, const std::string& search,
                          std::chrono::milliseconds timeout) {
@@ -76,7 +92,7 @@ std::string searchWindow(const XServer& server, const std::string& search,
     waitUntil(
         [&] {
             std::istringstream ids(
-                runCommand("xdotool search " + search + " 2>/dev/null", server.display));
+                runCommand(kXClient + "xdotool search " + search + " 2>/dev/null", server.display));
             ids >> window;
             return !window.empty();
         },
@@ -98,7 +114,7 @@ std::string findWindowByName(const XServer& server, const std::string& pattern,
 
 std::string windowTitle(const XServer& server, const std::string& window) {
     std::string title =
-        runCommand("xdotool getwindowname " + window + " 2>/dev/null", server.display);
+        runCommand(kXClient + "xdotool getwindowname " + window + " 2>/dev/null", server.display);
     if (!title.empty() && title.back() == '\n') {
         title.pop_back();
     }
@@ -108,38 +124,39 @@ std::string windowTitle(const XServer& server, const std::string& window) {
 void pressKeys(const XServer& server, const std::string& window, const std::string& keys) {
     // There is no window manager: give the window the focus ourselves, then
     // type through XTEST like a real keyboard.
-    runCommand("xdotool windowfocus " + window + " key --delay 40 " + keys + " 2>/dev/null",
-               server.display);
+    runCommand(
+        kXClient + "xdotool windowfocus " + window + " key --delay 40 " + keys + " 2>/dev/null",
+        server.display);
 }
 
 void sendKeysToWindow(const XServer& server, const std::string& window, const std::string& keys) {
-    runCommand("xdotool key --delay 40 --window " + window + " " + keys + " 2>/dev/null",
+    runCommand(kXClient + "xdotool key --delay 40 --window " + window + " " + keys + " 2>/dev/null",
                server.display);
 }
 
 void holdKey(const XServer& server, const std::string& window, const std::string& key, bool down) {
-    runCommand(
-        "xdotool windowfocus " + window + (down ? " keydown " : " keyup ") + key + " 2>/dev/null",
-        server.display);
+    runCommand(kXClient + "xdotool windowfocus " + window + (down ? " keydown " : " keyup ") + key +
+                   " 2>/dev/null",
+               server.display);
 }
 
 void resizeWindow(const XServer& server, const std::string& window, int width, int height) {
-    runCommand("xdotool windowsize --sync " + window + " " + std::to_string(width) + " " +
-                   std::to_string(height) + " 2>/dev/null",
+    runCommand(kXClient + "xdotool windowsize --sync " + window + " " + std::to_string(width) +
+                   " " + std::to_string(height) + " 2>/dev/null",
                server.display);
 }
 
 void moveWindow(const XServer& server, const std::string& window, int x, int y) {
-    runCommand("xdotool windowmove " + window + " " + std::to_string(x) + " " + std::to_string(y) +
-                   " 2>/dev/null",
+    runCommand(kXClient + "xdotool windowmove " + window + " " + std::to_string(x) + " " +
+                   std::to_string(y) + " 2>/dev/null",
                server.display);
 }
 
 Screenshot takeScreenshot(const XServer& server, const std::string& window,
                           const std::string& savePath) {
     // A 16-bit ImageMagick writes 16-bit PPM unless told otherwise.
-    const std::optional<Screenshot> shot = parsePpm(
-        runCommand("import -window " + window + " -depth 8 ppm:- 2>/dev/null", server.display));
+    const std::optional<Screenshot> shot = parsePpm(runCommand(
+        kXClient + "import -window " + window + " -depth 8 ppm:- 2>/dev/null", server.display));
     if (!shot) {
         ADD_FAILURE() << "no screenshot of window " << window;
         return {};

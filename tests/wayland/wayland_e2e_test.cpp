@@ -23,6 +23,8 @@
 
 namespace {
 
+// Of the game's and weston's own time: a busy machine that keeps either from
+// running does not count.
 constexpr auto kPictureTimeout = 15s;
 constexpr auto kExitTimeout = 10s;
 // The first ball comes near the figure only after some five seconds of play.
@@ -97,17 +99,26 @@ class WaylandGameTest : public testing::Test {
 
     // Screenshots until one shows the game's contents at this size with a
     // score of at least minScore, which it gives; its contents are saved as
-    // name/game.ppm. An empty picture when none came in time.
+    // name/game.ppm. An empty picture when none came in time. A shot that
+    // failed is taken again; the last one's reason is told if none came.
     Screenshot gameAt(const std::string& name, int width, int height, int minScore, int& score) {
         Screenshot game;
-        const bool seen = waitUntil(
+        int failedShots = 0;
+        std::string lastFailure;
+        const bool seen = waitUntilInOwnTime(
             [&] {
-                const Screenshot screen = westonScreenshot(weston_, shotDir(name));
-                const std::optional<PixelRect> arena = findArena(screen);
+                const std::optional<Screenshot> screen =
+                    tryWestonScreenshot(weston_, shotDir(name));
+                if (!screen) {
+                    ++failedShots;
+                    lastFailure = readFile(shotDir(name) + "/screenshot.log");
+                    return false;
+                }
+                const std::optional<PixelRect> arena = findArena(*screen);
                 if (!arena || arena->width != width || arena->height != height) {
                     return false;
                 }
-                game = cropped(screen, *arena);
+                game = cropped(*screen, *arena);
                 const std::optional<int> read = readScore(game);
                 if (!read || *read < minScore) {
                     return false;
@@ -115,10 +126,15 @@ class WaylandGameTest : public testing::Test {
                 score = *read;
                 return true;
             },
-            kPictureTimeout);
+            kPictureTimeout, game_.pid, {weston_.process.pid});
         if (!seen) {
             ADD_FAILURE() << "no " << width << "x" << height << " game with a score of " << minScore
-                          << " or more in " << shotDir(name)
+                          << " or more in " << shotDir(name) << " within "
+                          << kPictureTimeout.count() << " s of its own time"
+                          << (failedShots == 0
+                                  ? std::string()
+                                  : "; " + std::to_string(failedShots) +
+                                        " screenshots failed, the last saying: " + lastFailure)
                           << "; game's stderr: " << readFile(game_.stderrPath);
             return {};
         }

@@ -144,18 +144,22 @@ std::vector<std::string> westonClientEnv(const Weston& weston) {
             "WAYLAND_SOCKET=", "DISPLAY=", "LIBGL_ALWAYS_SOFTWARE=1"};
 }
 
-Screenshot westonScreenshot(const Weston& weston, const std::string& shotDir) {
+std::optional<Screenshot> tryWestonScreenshot(const Weston& weston, const std::string& shotDir) {
     // weston-screenshooter names its file by the second: one folder a shot.
     std::filesystem::remove_all(shotDir);
     std::filesystem::create_directories(shotDir);
-    const std::string ppm =
+    return parsePpm(
         runCommand("cd '" + shotDir + "' && XDG_RUNTIME_DIR='" + weston.runtimeDir +
                    "' WAYLAND_DISPLAY='" + weston.socket +
-                   "' weston-screenshooter >/dev/null 2>&1 && convert wayland-screenshot-*.png "
-                   "-alpha off -depth 8 ppm:- 2>/dev/null");
-    std::optional<Screenshot> shot = parsePpm(ppm);
+                   "' weston-screenshooter >/dev/null 2>screenshot.log && convert "
+                   "wayland-screenshot-*.png -alpha off -depth 8 ppm:- 2>>screenshot.log"));
+}
+
+Screenshot westonScreenshot(const Weston& weston, const std::string& shotDir) {
+    std::optional<Screenshot> shot = tryWestonScreenshot(weston, shotDir);
     if (!shot) {
-        ADD_FAILURE() << "no screenshot in " << shotDir;
+        ADD_FAILURE() << "no screenshot in " << shotDir << ": "
+                      << readFile(shotDir + "/screenshot.log");
         return {};
     }
     return *std::move(shot);

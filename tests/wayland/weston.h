@@ -25,7 +25,10 @@ void stopWeston(Weston& weston);
 // What a client of this weston needs in its environment to find it.
 std::vector<std::string> westonClientEnv(const Weston& weston);
 
-// The whole screen; the PNG stays in shotDir.
+// The whole screen; the PNG stays in shotDir, and what the tools said, if
+// anything, in shotDir/screenshot.log. nullopt when there was none.
+std::optional<Screenshot> tryWestonScreenshot(const Weston& weston, const std::string& shotDir);
+// As tryWestonScreenshot, a failure added when there was none.
 Screenshot westonScreenshot(const Weston& weston, const std::string& shotDir);
 
 // The window's contents in a screenshot: the game draws its view over all of

@@ -8,25 +8,40 @@
 
 #include "build_paths.h"
 
-void stopWineServer() {
+std::string shellSeconds(std::chrono::milliseconds wait) {
+    return std::to_string(std::max<long long>(1, (wait.count() + 999) / 1000));
+}
+
+void stopWineServer(std::chrono::milliseconds bound) {
     // Bounded, and said when the bound is reached: a wait without one ends
     // only at CTest's timeout, which tells nothing of the step.
-    const std::string status = runCommand(
-        "wineserver -k 2>/dev/null; timeout 60 wineserver -w 2>/dev/null; echo $?");
-    EXPECT_NE(status, "124\n") << "the Wine server did not end within 60 s of being told to";
+    const std::string seconds = shellSeconds(bound);
+    const std::string status =
+        runCommand("timeout " + seconds + " wineserver -k 2>/dev/null; timeout " + seconds +
+                   " wineserver -w 2>/dev/null; echo $?");
+    EXPECT_NE(status, "124\n") << "the Wine server did not end within " << seconds
+                               << " s of being told to";
 }
 
 void WineTest::SetUp() {
+    start_ = std::chrono::steady_clock::now();
     ASSERT_NE(std::getenv("WINEPREFIX"), nullptr) << "run through CTest, which makes the prefix";
-    stopWineServer();
+    stopWineServer(timeLeft(60s));
     XvfbTest::SetUp();
 }
 
 void WineTest::TearDown() {
     killChild(game_);
     killChild(exitWatch_);
-    stopWineServer();
+    stopWineServer(timeLeft(60s, kWineCleanUp));
     XvfbTest::TearDown();
+}
+
+std::chrono::milliseconds WineTest::timeLeft(std::chrono::milliseconds bound,
+                                             std::chrono::milliseconds floor) const {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        start_ + kWineTestLimit - std::chrono::steady_clock::now());
+    return std::max(std::min(bound, left), floor);
 }
 
 namespace {
@@ -49,7 +64,7 @@ void WineTest::startWine(const std::string& exe, const std::string& dir,
 }
 
 std::string WineTest::findWineWindow(const std::string& pattern) {
-    window_ = findWindowByName(xServer_, pattern, kWineStart);
+    window_ = findWindowByName(xServer_, pattern, timeLeft(kWineStart));
     if (!window_.empty() && exitWatch_.pid < 0) {
         const std::string dir = makeTempDir("wine-exit-watch");
         exitCodePath_ = dir + "/exit-code.txt";
@@ -61,12 +76,12 @@ std::string WineTest::findWineWindow(const std::string& pattern) {
 }
 
 int WineTest::waitForGameExit(std::chrono::milliseconds timeout) {
-    const int wineStatus = waitForExit(game_, timeout);
+    const int wineStatus = waitForExit(game_, timeLeft(timeout));
     if (wineStatus < 0 || exitWatch_.pid < 0) {
         return wineStatus;
     }
     // The watch ends with the game's Windows side, before Wine's process.
-    waitForExit(exitWatch_, 10s);
+    waitForExit(exitWatch_, timeLeft(10s, 1s));
     const std::string code = readFile(exitCodePath_);
     if (code.empty()) {
         return wineStatus;

@@ -11,17 +11,30 @@
 
 constexpr auto kWineStart = 60s;  // Wine takes a few seconds to bring a program up
 constexpr auto kWineExit = 30s;
+// A test under Wine ends by itself this long after its start, whatever Wine
+// stalls on (a Wine session waits minutes for its own boot), well inside
+// CTest's TIMEOUT: each wait below takes at most what is left of it, and a
+// clean-up step still kWineCleanUp, and says which step it was on.
+constexpr auto kWineTestLimit = 100s;
+constexpr auto kWineCleanUp = 10s;
 // The title of the game's window, whether or not it shows the status line.
 inline const std::string kGameWindowName = "^Quarmel Dodge";
 
 // Wine's server lingers after its last program and serves the next one on the
-// display it started with: each game gets a server of its own display.
-void stopWineServer();
+// display it started with: each game gets a server of its own display. Its
+// end is waited for up to `bound`.
+void stopWineServer(std::chrono::milliseconds bound);
+// Whole seconds for timeout(1), at least one: "timeout 0" waits for ever.
+std::string shellSeconds(std::chrono::milliseconds wait);
 
 class WineTest : public XvfbTest {
    protected:
     void SetUp() override;
     void TearDown() override;
+
+    // What is left of kWineTestLimit, at most bound and at least floor.
+    std::chrono::milliseconds timeLeft(std::chrono::milliseconds bound,
+                                       std::chrono::milliseconds floor = 0ms) const;
 
     // Starts exe under Wine in dir with env and this server's display.
     void startWine(const std::string& exe, const std::string& dir, std::vector<std::string> env);
@@ -38,6 +51,7 @@ class WineTest : public XvfbTest {
     std::string findWineWindow(const std::string& pattern = kGameWindowName);
 
    private:
+    std::chrono::steady_clock::time_point start_;
     std::string exe_;
     std::vector<std::string> env_;
     ChildProcess exitWatch_;

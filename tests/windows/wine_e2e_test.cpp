@@ -38,7 +38,7 @@ class WineGameTest : public WineTest {
             ADD_FAILURE() << "no window; stderr: " << readFile(game_.stderrPath);
             return "";
         }
-        return waitForStatusLine(kWineStart);
+        return waitForStatusLine(timeLeft(kWineStart));
     }
     // The title's score goes on changing: frames keep coming.
     bool stillRunning() {
@@ -234,19 +234,26 @@ class WineScaledTest : public WineGameTest, public testing::WithParamInterface<S
         stopXServer(xServer_);
         xServer_ = startXServer({"-screen", "0", GetParam().screen});
         ASSERT_GE(xServer_.display, 0);
-        setLogPixels("add 'HKCU\\Control Panel\\Desktop' /v LogPixels /t REG_DWORD /d 192 /f");
+        ASSERT_TRUE(
+            setLogPixels("add 'HKCU\\Control Panel\\Desktop' /v LogPixels /t REG_DWORD /d 192 /f",
+                         timeLeft(90s)));
     }
     void TearDown() override {
         WineGameTest::TearDown();
-        setLogPixels("delete 'HKCU\\Control Panel\\Desktop' /v LogPixels /f");
+        // Every later test of the prefix wants it back as it was.
+        setLogPixels("delete 'HKCU\\Control Panel\\Desktop' /v LogPixels /f", timeLeft(90s, 20s));
     }
     // The server saves the registry as it is stopped; the game then starts
     // its own, on the test's display.
-    static void setLogPixels(const std::string& arguments) {
-        const std::string status = runCommand("WINEDEBUG=-all timeout 90 wine reg " + arguments +
-                                              " >/dev/null 2>&1; echo $?");
-        EXPECT_NE(status, "124\n") << "wine reg " << arguments << " took over 90 s";
-        stopWineServer();
+    bool setLogPixels(const std::string& arguments, std::chrono::milliseconds bound) {
+        const std::string seconds = shellSeconds(bound);
+        const std::string status = runCommand("WINEDEBUG=-all timeout " + seconds + " wine reg " +
+                                              arguments + " >/dev/null 2>&1; echo $?");
+        EXPECT_EQ(status, "0\n") << "wine reg " << arguments << ": "
+                                 << (status == "124\n" ? "took over " + seconds + " s"
+                                                       : "status " + status);
+        stopWineServer(timeLeft(60s, kWineCleanUp));
+        return status == "0\n";
     }
 };
 
