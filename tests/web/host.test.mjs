@@ -61,8 +61,15 @@ test('the page as hosts serve and embed it', async (t) => {
     for (const { policy, file } of cases) {
       const blocked = await openPage(session, await serve(tt, undefined, undefined,
         [`--header=Content-Security-Policy: ${policy}`]));
-      const said = await messageShown(blocked);
-      assert.ok(said && said.includes(file) && /content security policy/.test(said), `${policy}: ${said}`);
+      // The browser may report the violation after the failure it caused,
+      // and the page then tells the failure again, naming the policy.
+      const named = (text) => text && text.includes(file) && /content security policy/.test(text);
+      const first = await messageShown(blocked);
+      const said = named(first) ? first : await waitFor(async () => {
+        const now = await messageShown(blocked);
+        return named(now) ? now : null;
+      }, kKeyTimeout) ?? first;
+      assert.ok(named(said), `${policy}: ${said}`);
       if (file.endsWith('.wasm')) assert.match(said, /wasm-unsafe-eval/);
       await blocked.page.close();
     }
