@@ -726,9 +726,18 @@ class UnrelatedDeviceTest : public SoundServerFaultTest {
     // plays nothing.
     void expectABounceAtOnce(const std::string& label) {
         const std::vector<CueFile> cues = ourCues();
+        // Listened to for 0.4 s of the sound's own time: while a busy machine
+        // keeps the player, the server or the recorder waiting, the cue comes
+        // no nearer.
+        constexpr std::size_t kListenedFrames = 44100 * 2 / 5;
         const std::size_t mark = recordedUpToNow(recording_);
         pressKeys(xServer_, window_, "r b");
-        std::this_thread::sleep_for(400ms);
+        waitUntil(
+            [&] {
+                return recordedFrames(recording_) >=
+                       ownTimeEnd(recording_, mark, kListenedFrames);
+            },
+            10s);
         waitForQuiet(recording_, 200ms);
         const std::vector<HeardCue> heard = joinDropouts(
             heardCues(recordedSoFar(recording_), cues, mark), kMaxDropout,
