@@ -245,8 +245,13 @@ TEST_F(WineHeardTest, MAndRCutOffAPlayingCue) {
             EXPECT_GT(lostAtEnd(*hit, cues), kRate * 2) << key << " did not cut the hit off\n"
                                                         << report;
             EXPECT_LE(hit->end + kRate / 4, end) << key << ": the hit still played\n" << report;
+            // Wine's player may let the few samples it was mixing out as it
+            // stops: a crumb right at the cut, no cue.
+            const auto crumb = [&](const HeardCue& h) {
+                return h.cue < 0 && h.end - h.at <= kMaxEndLoss && h.at <= hit->end + kMaxEndLoss;
+            };
             const auto after = std::find_if(hit + 1, heard.end(), [&](const HeardCue& h) {
-                return key != "r" || h.cue != kBounce || h.at < keyAt;
+                return !crumb(h) && (key != "r" || h.cue != kBounce || h.at < keyAt);
             });
             EXPECT_EQ(after, heard.end()) << key << ": sound after the cut\n" << report;
         }
