@@ -136,11 +136,19 @@ TEST_F(WineHeardTest, BAndHPlayTheirCuesThroughTheServer) {
         const std::string report = describe(heard, cues);
         std::printf("wine, %s: samples %zu..%zu:\n%s", part.key, part.begin, part.end,
                     report.c_str());
-        // The key's cue comes first; a ball may bounce after it on a machine
-        // slow enough to stretch the run past its first second.
+        // A ball may bounce after the key's cue on a machine slow enough to
+        // stretch the run past its first second, and the last game's ball
+        // before it, while the keys are on their way: that bounce is cut by
+        // the key's cue.
         ASSERT_FALSE(heard.empty()) << part.key << ": nothing heard";
-        const HeardCue& h = heard[0];
-        EXPECT_EQ(h.cue, part.cue) << part.key << "\n" << report;
+        const auto keys = std::find_if(heard.begin(), heard.end(),
+                                       [&](const HeardCue& c) { return c.cue == part.cue; });
+        ASSERT_NE(keys, heard.end()) << part.key << ": its cue not heard\n" << report;
+        for (auto before = heard.begin(); before != keys; ++before) {
+            EXPECT_TRUE(before->cue == kBounce && before->end <= keys->at)
+                << part.key << ": heard before its cue\n" << report;
+        }
+        const HeardCue& h = *keys;
         // Every sample heard is the file's. Wine's player drops about 5 ms
         // at either end of a cue (220 samples each here), and more while a
         // busy machine keeps it waiting to run.
@@ -237,8 +245,13 @@ TEST_F(WineHeardTest, MAndRCutOffAPlayingCue) {
             EXPECT_GT(lostAtEnd(*hit, cues), kRate * 2) << key << " did not cut the hit off\n"
                                                         << report;
             EXPECT_LE(hit->end + kRate / 4, end) << key << ": the hit still played\n" << report;
+            // Wine's player may let the few samples it was mixing out as it
+            // stops: a crumb right at the cut, no cue.
+            const auto crumb = [&](const HeardCue& h) {
+                return h.cue < 0 && h.end - h.at <= kMaxEndLoss && h.at <= hit->end + kMaxEndLoss;
+            };
             const auto after = std::find_if(hit + 1, heard.end(), [&](const HeardCue& h) {
-                return key != "r" || h.cue != kBounce || h.at < keyAt;
+                return !crumb(h) && (key != "r" || h.cue != kBounce || h.at < keyAt);
             });
             EXPECT_EQ(after, heard.end()) << key << ": sound after the cut\n" << report;
         }
