@@ -895,6 +895,9 @@ bool guardedDrain(bool& added) {
 
 void startAndStopBesideAPump(const AudioBesidePump& sides) {
     constexpr int kStarts = 5000;
+    // On two busy cores the starts may leave the pump no turn for a while:
+    // more of them then, until it has had one.
+    constexpr int kMostStarts = 50000;
     // Some 20 ms here; a hang never ends, and a busy machine is far inside.
     constexpr auto kBound = std::chrono::seconds(30);
     SDL_SetHint(SDL_HINT_AUDIO_DRIVER, "dummy");
@@ -913,28 +916,30 @@ void startAndStopBesideAPump(const AudioBesidePump& sides) {
             std::_Exit(1);
         }
     });
+    std::atomic<long> pumps{0};
+    std::atomic<bool> startsDone{false};
     std::thread starter([&] {
-        for (int i = 0; i < kStarts; ++i) {
+        for (int i = 0; i < kStarts || (pumps == 0 && i < kMostStarts); ++i) {
             if (!sides.start()) {
                 ++failed;
             }
             sides.stop();
             ++started;
         }
+        startsDone = true;
     });
-    long pumps = 0;
     long drains = 0;
     bool ignored = false;
-    while (started < kStarts) {
+    while (!startsDone) {
         pumps += sides.drain(ignored) ? 1 : 0;
         ++drains;
     }
     starter.join();
     finished = true;
     watchdog.join();
-    std::printf("%d starts beside %ld pumps of %ld drains\n", kStarts, pumps, drains);
+    std::printf("%d starts beside %ld pumps of %ld drains\n", started.load(), pumps.load(), drains);
     EXPECT_EQ(failed, 0);
-    EXPECT_GT(pumps, 0) << "the pump never ran beside the starts";
+    EXPECT_GT(pumps.load(), 0) << "the pump never ran beside the starts";
     // Audio that stays up: its device's arrival still reaches the pump.
     ASSERT_TRUE(sides.start());
     bool added = false;

@@ -136,10 +136,15 @@ const showsShield = (shot) => [417.5, 418.5, 419.5, 420.5, 421.5, 422.5, 423.5, 
 
 test('after a hit the shield\'s outline is the desktop\'s: 2 units across at its top, bottom and sides', async (t) => {
   const game = await openGame(t);
-  assert.ok(await game.waitForStatus((s) => s.lives < 3, 120000), await game.title());
   const shield = points('shield', 433);
-  const shielded = await game.pictureWhen((shot) => showsShield(shot) &&
-    pictureFaults(shot, shield).length === 0, 5000);
+  const whole = (shot) => showsShield(shot) && pictureFaults(shot, shield).length === 0;
+  // A slow machine's pictures may all miss the shield's moment after one
+  // hit: then the next hit is waited for, once.
+  let shielded = null;
+  for (let lives = 3; lives > 1 && !(shielded && whole(shielded)); lives--) {
+    assert.ok(await game.waitForStatus((s) => s.lives < lives, 120000), await game.title());
+    shielded = await game.pictureWhen(whole, 5000);
+  }
   assert.deepEqual(pictureFaults(shielded, shield), []);
   assert.deepEqual(game.errors, []);
 });

@@ -29,8 +29,12 @@ const walked = (game, from, direction, units = 40) => waitFor(async () => {
   return now !== null && (now - from) * direction >= units ? now : null;
 }, kKeyTimeout);
 
-// Where the figure stands over most of a second; null if it moved.
+// Where the figure stands over most of a second, from once the game has
+// played a fifth of a second more (a slow machine's game may not yet have
+// seen the change asked of it); null if it moved.
 async function standing(game) {
+  const score = (await game.status())?.score ?? 0;
+  await game.waitForStatus((s) => s.score >= score + 2);
   const first = await waitFor(() => figureAt(game), kKeyTimeout);
   await sleep(700);
   const later = await figureAt(game);
