@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { cueSamples, keyHelp, mutedFlag, openGame, sleep } from './browser.mjs';
+import { cueSamples, keyHelp, kKeyTimeout, mutedFlag, openGame, sleep, waitFor } from './browser.mjs';
 
 // Every buffer that SDL fills for the browser, recorded as it leaves for the
 // output (first channel), before any of the page's scripts run.
@@ -108,7 +108,12 @@ test('nothing is heard while muted, whatever the balls and keys ask for', async 
   assert.ok(await game.waitForStatus((s) => s.rest === keyHelp), await game.title());
   const unmuted = await heardLength(game);
   await game.press('KeyH');
-  await sleep(600);
-  const stretches = heardCues(await heard(game, unmuted));
-  assert.ok(stretches.some((s) => s.name === 'hit'), JSON.stringify(stretches));
+  // Listened to until the hit is heard: a slow machine's output may bring
+  // it later than a fixed wait.
+  let stretches = [];
+  const hitHeard = await waitFor(async () => {
+    stretches = heardCues(await heard(game, unmuted));
+    return stretches.some((s) => s.name === 'hit');
+  }, kKeyTimeout);
+  assert.ok(hitHeard, JSON.stringify(stretches));
 });
