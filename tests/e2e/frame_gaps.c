@@ -59,41 +59,37 @@ static long long nowMicroseconds(void) {
     return now.tv_sec * 1000000LL + now.tv_nsec / 1000;
 }
 
-/* The first figure of a schedstat file, the thread's time on a CPU; -1 if
- * it cannot be read. */
+/* A schedstat file's first two figures: the thread's time on a CPU and its
+ * run-queue wait; -1 for a figure that cannot be read. */
+static void readSchedstat(const char* path, long long* running, long long* waiting) {
+    *running = -1;
+    *waiting = -1;
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    char text[128];
+    const ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (n > 0) {
+        text[n] = '\0';
+        sscanf(text, "%lld %lld", running, waiting);
+    }
+}
+
 static long long runningNs(long long tid) {
     char path[96];
     snprintf(path, sizeof path, "/proc/self/task/%lld/schedstat", tid);
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return -1;
-    }
-    char text[128];
-    const ssize_t n = read(fd, text, sizeof text - 1);
-    close(fd);
-    long long running = -1;
-    if (n > 0) {
-        text[n] = '\0';
-        sscanf(text, "%lld", &running);
-    }
+    long long running;
+    long long waiting;
+    readSchedstat(path, &running, &waiting);
     return running;
 }
 
-/* The second figure of a schedstat file; -1 if it cannot be read. */
 static long long runQueueWaitNs(const char* path) {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return -1;
-    }
-    char text[128];
-    const ssize_t n = read(fd, text, sizeof text - 1);
-    close(fd);
-    long long running = 0;
-    long long waiting = -1;
-    if (n > 0) {
-        text[n] = '\0';
-        sscanf(text, "%lld %lld", &running, &waiting);
-    }
+    long long running;
+    long long waiting;
+    readSchedstat(path, &running, &waiting);
     return waiting;
 }
 

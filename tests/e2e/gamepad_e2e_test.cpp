@@ -127,19 +127,7 @@ class GamepadE2ETest : public RunningGameTest {
     }
     // Where the figure comes to rest; nullopt if it does not.
     std::optional<float> resting() {
-        std::optional<float> rest;
-        waitUntil(
-            [&] {
-                const std::optional<float> first = bodyCentre();
-                std::this_thread::sleep_for(kStillGap);
-                const std::optional<float> second = bodyCentre();
-                if (first && second && *first == *second) {
-                    rest = first;
-                }
-                return rest.has_value();
-            },
-            kMoveTimeout);
-        return rest;
+        return settledValue([&] { return bodyCentre(); }, kStillGap, kMoveTimeout);
     }
     bool scoreReaches(int score) {
         return waitUntil(

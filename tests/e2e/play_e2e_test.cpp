@@ -101,19 +101,7 @@ class PlayTest : public RunningGameTest {
     }
     // Where the figure comes to rest; nullopt if it does not.
     std::optional<float> restingCentre() {
-        std::optional<float> rest;
-        waitUntil(
-            [&] {
-                const std::optional<float> first = bodyCentre();
-                std::this_thread::sleep_for(kStillGap);
-                const std::optional<float> second = bodyCentre();
-                if (first && second && *first == *second) {
-                    rest = first;
-                }
-                return rest.has_value();
-            },
-            kKeyTimeout);
-        return rest;
+        return settledValue([&] { return bodyCentre(); }, kStillGap, kKeyTimeout);
     }
 };
 

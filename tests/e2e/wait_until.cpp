@@ -13,3 +13,20 @@ bool waitUntil(const std::function<bool()>& predicate, std::chrono::milliseconds
     }
     return true;
 }
+
+std::optional<float> settledValue(const std::function<std::optional<float>()>& look,
+                                  std::chrono::milliseconds gap, std::chrono::milliseconds timeout) {
+    std::optional<float> settled;
+    waitUntil(
+        [&] {
+            const std::optional<float> first = look();
+            std::this_thread::sleep_for(gap);
+            const std::optional<float> second = look();
+            if (first && second && *first == *second) {
+                settled = first;
+            }
+            return settled.has_value();
+        },
+        timeout);
+    return settled;
+}

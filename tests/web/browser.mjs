@@ -145,6 +145,8 @@ export const kKeyTimeout = 20000;
 export const messageShown = (game) => waitFor(() => game.page.$eval('#message',
   (m) => m.checkVisibility() && m.innerText), 30000);
 export const fullscreenElement = (game) => game.page.evaluate(() => document.fullscreenElement?.id ?? null);
+// Until the full-screen element is `id` (null: none); null if it never is.
+export const fullscreenBecomes = (game, id) => waitFor(async () => (await fullscreenElement(game)) === id, 10000);
 
 // Which browser the tests drive: Debian's headless Chromium (SwiftShader's
 // WebGL), or Firefox ESR over WebDriver BiDi in an X server of its own

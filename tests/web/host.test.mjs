@@ -15,7 +15,7 @@ import { test } from 'node:test';
 import { brotliDecompressSync, gunzipSync } from 'node:zlib';
 
 import {
-  fullscreenElement, isFirefox, keyHelp, kKeyTimeout, launchBrowser, messageShown, mutedFlag,
+  fullscreenBecomes, fullscreenElement, isFirefox, keyHelp, kKeyTimeout, launchBrowser, messageShown, mutedFlag,
   openPage, serve, sleep, waitFor,
 } from './browser.mjs';
 
@@ -109,7 +109,7 @@ test('the page as hosts serve and embed it', async (t) => {
       await ways[way]();
       inFullscreen = way === 'Escape' ? false : !inFullscreen;
       const want = inFullscreen ? 'canvas' : null;
-      assert.equal(await waitFor(async () => (await fullscreenElement(game)) === want, 10000), true,
+      assert.equal(await fullscreenBecomes(game, want), true,
         `step ${at + 1}, ${way} (after ${steps.slice(0, at).join(', ')}): full screen is ${await fullscreenElement(game)}`);
     }
     assert.ok(await game.status(), 'the game went on');

@@ -11,7 +11,7 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 
 import {
-  colorAt, colors, fullscreenElement, isFirefox, keyHelp, kKeyTimeout, launchBrowser,
+  colorAt, colors, fullscreenBecomes, fullscreenElement, isFirefox, keyHelp, kKeyTimeout, launchBrowser,
   messageShown, mutedFlag, openPage, pictureFaults, points, serve, sleep, spanOfColor, waitFor,
 } from './browser.mjs';
 
@@ -378,15 +378,15 @@ test('the page in a browser', async (t) => {
     const game = await openPage(session, url);
     await game.start();
     await game.press('F11');
-    assert.equal(await waitFor(async () => (await fullscreenElement(game)) === 'canvas', 10000), true);
+    assert.equal(await fullscreenBecomes(game, 'canvas'), true);
     await game.press('F11');
-    assert.equal(await waitFor(async () => (await fullscreenElement(game)) === null, 10000), true);
+    assert.equal(await fullscreenBecomes(game, null), true);
     // The button is the game's F11: after it, F11 takes the canvas back.
     await game.page.click('#fullscreen');
-    assert.equal(await waitFor(async () => (await fullscreenElement(game)) === 'canvas', 10000), true,
+    assert.equal(await fullscreenBecomes(game, 'canvas'), true,
       'the button did not take the canvas to full screen');
     await game.press('F11');
-    assert.equal(await waitFor(async () => (await fullscreenElement(game)) === null, 10000), true,
+    assert.equal(await fullscreenBecomes(game, null), true,
       'F11 after the button did not come back: the button went round the game');
     assert.ok(await game.status(), 'the game went on');
     assert.equal(await game.page.evaluate(() => document.activeElement.id), 'canvas');
@@ -405,7 +405,7 @@ test('the page in a browser', async (t) => {
       await game.start();
       if (fullscreen) {
         await game.press('F11');
-        assert.equal(await waitFor(async () => (await fullscreenElement(game)) === 'canvas', 10000), true);
+        assert.equal(await fullscreenBecomes(game, 'canvas'), true);
       }
       await game.press('Escape');
       if (fullscreen) {

@@ -10,7 +10,7 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 
 import {
-  fullscreenElement, kKeyTimeout, launchBrowser, messageShown, openPage, serve, sleep, waitFor,
+  fullscreenBecomes, fullscreenElement, kKeyTimeout, launchBrowser, messageShown, openPage, serve, sleep, waitFor,
 } from './browser.mjs';
 
 const env = process.env;
@@ -181,12 +181,12 @@ test('the page at its edges', async (t) => {
     await sleep(1000);
     assert.equal(await fullscreenElement(game), null);
     await game.press('F11');
-    assert.equal(await waitFor(async () => (await fullscreenElement(game)) === 'canvas', 10000), true,
+    assert.equal(await fullscreenBecomes(game, 'canvas'), true,
       'F11 after a refusal did not take full screen');
     await game.press('F11');
-    assert.equal(await waitFor(async () => (await fullscreenElement(game)) === null, 10000), true);
+    assert.equal(await fullscreenBecomes(game, null), true);
     await game.page.click('#fullscreen');
-    assert.equal(await waitFor(async () => (await fullscreenElement(game)) === 'canvas', 10000), true,
+    assert.equal(await fullscreenBecomes(game, 'canvas'), true,
       'the button after a refusal did not take full screen');
     assert.ok(await game.status(), 'the game went on');
     assert.deepEqual(game.errors, []);
@@ -223,7 +223,7 @@ test('the page at its edges', async (t) => {
     const game = await openPage(session, url);
     await game.start();
     await game.press('F11');
-    assert.equal(await waitFor(async () => (await fullscreenElement(game)) === 'canvas', 10000), true);
+    assert.equal(await fullscreenBecomes(game, 'canvas'), true);
     await game.press('Escape');
     const said = await messageShown(game);
     const at = await game.page.evaluate(() => document.fullscreenElement?.id ?? null);
@@ -251,7 +251,7 @@ test('the page at its edges', async (t) => {
     });
     await game.start();
     await game.press('F11');
-    assert.equal(await waitFor(async () => (await fullscreenElement(game)) === 'canvas', 10000), true);
+    assert.equal(await fullscreenBecomes(game, 'canvas'), true);
     await game.page.evaluate(() => {
       for (const type of ['keydown', 'keyup']) {
         document.getElementById('canvas').dispatchEvent(
