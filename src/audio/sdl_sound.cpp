@@ -4,6 +4,7 @@
 // is silence without a word. Each file is decoded once, as the first device
 // opens; a lost device is opened again.
 #include <SDL3/SDL.h>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,10 @@ constexpr int kDescriptorsForATry = 64;
 // SDL's back-ends for sound servers, whose device may fail to open only
 // because its server went away in the middle.
 constexpr const char* kSoundServerDrivers[] = {"pipewire", "pulseaudio"};
+// SDL's back-ends that tell a lost server as a removed device. On these a
+// device that takes nothing is only a server kept from running a while (a
+// crowded machine keeps one so for a second and more), and is waited for.
+constexpr const char* kDriversTellingALoss[] = {"pulseaudio"};
 
 struct DecodedCue {
     std::string name;
@@ -71,13 +76,12 @@ struct DecodedCue {
 // waits on the sound thread's slow work; until a stream is published every
 // cue is silence, as without a device. The sound thread looks at a playing
 // device every kLookMs and lets it go as lost when SDL has told it
-// removed or when it has taken nothing of the cues queued on it for
-// kStalledDeviceMs (kNotYetPlayingMs until it has taken some of a cue or
-// asked for sound kPlayingAsks times),
-// however often new ones came meanwhile: PulseAudio's
-// back-end tells a dead server as a removed device, PipeWire's tells nothing
-// and its stream simply stops. A device that only stalls with nothing to
-// play is left alone. A server that dies while its device opens makes the
+// removed or, on a back-end that tells no loss, when it has taken nothing of
+// the cues queued on it for kStalledDeviceMs (kNotYetPlayingMs until it has
+// taken some of a cue or asked for sound kPlayingAsks times), however often
+// new ones came meanwhile: PulseAudio's back-end tells a dead server as a
+// removed device, PipeWire's tells nothing and its stream simply stops. A
+// device that only stalls with nothing to play is left alone. A server that dies while its device opens makes the
 // opening fail, which is a loss as well (in the SDL we build: SDL 3.2.10
 // itself waits there for ever, and the thread is left at shutdown as any
 // stuck opening is).
@@ -237,13 +241,17 @@ void publishStream(SoundJob& job, SDL_AudioStream* stream) {
     SDL_UnlockMutex(job.streamLock);
 }
 
-bool needsServer(const std::string& driver) {
-    for (const char* server : kSoundServerDrivers) {
-        if (driver == server) {
+bool isOneOf(const std::string& driver, std::span<const char* const> drivers) {
+    for (const char* named : drivers) {
+        if (driver == named) {
             return true;
         }
     }
     return false;
+}
+
+bool needsServer(const std::string& driver) {
+    return isOneOf(driver, kSoundServerDrivers);
 }
 
 // SDL's audio on the one driver given, or on SDL's own choice when none is.
@@ -330,7 +338,9 @@ int SDLCALL runSoundThread(void* data) {
     while (!closing(job)) {
         if (job.stream != nullptr) {
             SDL_WaitSemaphoreTimeout(job.wake, kLookMs);
-            if (!closing(job) && (ourDeviceRemoved(job) || cueLeftUnplayed(job))) {
+            const bool stallIsLoss = !isOneOf(job.driver, kDriversTellingALoss);
+            if (!closing(job) &&
+                (ourDeviceRemoved(job) || (stallIsLoss && cueLeftUnplayed(job)))) {
                 job.retryDriver = job.driver;
                 closeDevice(job);
                 pauseMs = kFirstReopenPauseMs;

@@ -155,6 +155,11 @@ class SoundServerFaultTest : public XvfbTest, public testing::WithParamInterface
         ASSERT_TRUE(isStatusLine(waitForStatusLine()));
     }
 
+    // The server's numbers of the game's streams: a new one for each opening.
+    std::string gameStreams() const {
+        return runClientCommand(sound_, "pactl list short sink-inputs 2>/dev/null | cut -f 1");
+    }
+
     bool gameStreamOnServer() const {
         return !runClientCommand(sound_, "pactl list short sink-inputs 2>/dev/null").empty();
     }
@@ -416,12 +421,7 @@ TEST_P(CuesThroughARestartTest, ARestartUnderCuesEveryFewTenthsIsHeardAgain) {
 // idle (nothing recorded yet): PulseAudio then takes nothing of the cues for
 // some two seconds after the stream opens. A stream that has not begun to
 // play is no lost device: it is kept, and the first cues are heard.
-class FirstCuesTest : public SoundServerFaultTest {
-   protected:
-    std::string gameStreams() const {
-        return runClientCommand(sound_, "pactl list short sink-inputs 2>/dev/null | cut -f 1");
-    }
-};
+class FirstCuesTest : public SoundServerFaultTest {};
 
 TEST_P(FirstCuesTest, CuesFromTheFirstFrameKeepTheStreamAndAreHeard) {
     constexpr auto kCuePace = 600ms;
@@ -712,9 +712,6 @@ TEST_P(SecondLossTest, ASecondLossStartsAgainFromTheFirstPause) {
 // device plays on, the next cue at once.
 class UnrelatedDeviceTest : public SoundServerFaultTest {
    protected:
-    std::string gameStreams() const {
-        return runClientCommand(sound_, "pactl list short sink-inputs 2>/dev/null | cut -f 1");
-    }
     std::string defaultSink() const {
         const std::string info = runClientCommand(sound_, "pactl info 2>/dev/null");
         const std::size_t at = info.find("Default Sink: ");
@@ -781,6 +778,31 @@ TEST_P(UnrelatedDeviceTest, AnotherSinkComingAndGoingLeavesTheGamesDeviceAlone) 
     expectNoStall();
 }
 
+// A server the machine keeps from running for a while, as a crowded machine
+// now and then does: the cue queued meanwhile waits for it, and the game
+// keeps its stream. A back-end that tells a lost server as a removed device
+// needs no other sign of one.
+class StarvedServerTest : public SoundServerFaultTest {};
+
+TEST_P(StarvedServerTest, AServerKeptFromRunningKeepsTheGamesStream) {
+    // Longer than a device may take nothing of a cue before it is taken for
+    // lost where nothing tells a loss.
+    constexpr auto kKeptFromRunning = 1500ms;
+    ASSERT_NO_FATAL_FAILURE(startGame("game"));
+    recording_ = startRecording(sound_, dir_ + "/recording.raw");
+    watchPlayer(recording_, game_.pid);
+    expectAWholeBounce("before");
+    const std::string streams = gameStreams();
+    freezeSoundServer(sound_, true);
+    pressKeys(xServer_, window_, "b");
+    std::this_thread::sleep_for(kKeptFromRunning);
+    freezeSoundServer(sound_, false);
+    expectAWholeBounce("after");
+    EXPECT_EQ(gameStreams(), streams) << "the game let its stream go";
+    expectAQuickQuit();
+    expectNoStall();
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, CuesThroughARestartTest, testing::Values(kServers[2]),
                          serverName);
 // No driver named: SDL's own choice, as a player's game makes it.
@@ -791,6 +813,8 @@ INSTANTIATE_TEST_SUITE_P(Servers, SecondLossTest, testing::Values(kServers[0]), 
 INSTANTIATE_TEST_SUITE_P(Servers, DescriptorsTest, testing::Values(kServers[2]), serverName);
 INSTANTIATE_TEST_SUITE_P(Servers, FirstCuesTest, testing::Values(kServers[0]), serverName);
 INSTANTIATE_TEST_SUITE_P(Servers, UnrelatedDeviceTest, testing::ValuesIn(kServers), serverName);
+INSTANTIATE_TEST_SUITE_P(Servers, StarvedServerTest, testing::Values(kServers[0], kServers[1]),
+                         serverName);
 
 
 INSTANTIATE_TEST_SUITE_P(Servers, SoundServerFaultTest, testing::ValuesIn(kServers), serverName);
