@@ -81,10 +81,10 @@ struct DecodedCue {
 // taken some of a cue or asked for sound kPlayingAsks times), however often
 // new ones came meanwhile: PulseAudio's back-end tells a dead server as a
 // removed device, PipeWire's tells nothing and its stream simply stops. A
-// device that only stalls with nothing to play is left alone. A server that dies while its device opens makes the
-// opening fail, which is a loss as well (in the SDL we build: SDL 3.2.10
-// itself waits there for ever, and the thread is left at shutdown as any
-// stuck opening is).
+// device that only stalls with nothing to play is left alone. A server that
+// dies while its device opens makes the opening fail, which is a loss as well
+// (in the SDL we build: SDL 3.2.10 itself waits there for ever, and the
+// thread is left at shutdown as any stuck opening is).
 //
 // A lost device is tried again on the same driver alone, after a pause that
 // doubles from kFirstReopenPauseMs to kLongestReopenPauseMs while the tries

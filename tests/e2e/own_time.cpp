@@ -12,28 +12,73 @@
 
 namespace {
 
-long long grownSince(const ThreadWaits& before, pid_t tid, long long now) {
-    const auto it = before.find(tid);
-    return it == before.end() ? now : now - it->second;
-}
-
-// The readings go on only while the thread lives; a value once read stays.
-void keepLatest(ThreadWaits& kept, const ThreadWaits& now) {
-    for (const auto& [tid, wait] : now) {
-        kept[tid] = wait;
-    }
-}
+using Clock = std::chrono::steady_clock;
 
 constexpr auto kLongestWall = 60s;
 
-// The main thread's wait, and the most any other thread waited: helpers of
-// one process work side by side.
-long long processWaitNs(pid_t main, const ThreadWaits& before, const ThreadWaits& now) {
+// Fields of schedstat: time on the CPU, time waiting on a run queue (ns),
+// slices; of stat, the state follows the name in brackets.
+ThreadLooks lookAtThreads(pid_t pid) {
+    ThreadLooks looks;
+    if (pid <= 0) {
+        return looks;
+    }
+    std::error_code error;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        ThreadLook look;
+        look.waitedNs = -1;
+        if (!(schedstat >> look.runningNs >> look.waitedNs) || look.waitedNs < 0) {
+            continue;
+        }
+        std::ifstream stat(task.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const std::size_t name = line.rfind(')');
+        look.runnable = name != std::string::npos && line.compare(name, 3, ") R") == 0;
+        looks[static_cast<pid_t>(std::atol(task.path().filename().c_str()))] = look;
+    }
+    return looks;
+}
+
+void lookAgainAt(ProcessWatch& watch, Clock::time_point now) {
+    const ThreadLooks looks = lookAtThreads(watch.pid);
+    for (const auto& [tid, look] : looks) {
+        watch.now[tid] = look;
+        const auto kept = watch.waiting.find(tid);
+        const bool stillKept = kept != watch.waiting.end() &&
+                               kept->second.look.runningNs == look.runningNs &&
+                               kept->second.look.waitedNs == look.waitedNs;
+        if (!look.runnable) {
+            watch.waiting.erase(tid);
+        } else if (!stillKept) {
+            watch.waiting[tid] = {look, now};
+        }
+    }
+    // A thread that has ended waits no more.
+    std::erase_if(watch.waiting, [&](const auto& kept) { return !looks.contains(kept.first); });
+}
+
+long long waitedSinceStartNs(const ProcessWatch& watch, pid_t tid, Clock::time_point now) {
+    const long long waited = watch.now.at(tid).waitedNs;
+    const auto before = watch.before.find(tid);
+    long long grown = before == watch.before.end() ? waited : waited - before->second.waitedNs;
+    const auto kept = watch.waiting.find(tid);
+    if (kept != watch.waiting.end()) {
+        grown +=
+            std::chrono::duration_cast<std::chrono::nanoseconds>(now - kept->second.since).count();
+    }
+    return grown;
+}
+
+// The main thread's wait, and the most any other thread waited.
+long long processWaitNs(const ProcessWatch& watch, Clock::time_point now) {
     long long mainNs = 0;
     long long otherNs = 0;
-    for (const auto& [tid, wait] : now) {
-        const long long grown = grownSince(before, tid, wait);
-        if (tid == main) {
+    for (const auto& [tid, look] : watch.now) {
+        const long long grown = waitedSinceStartNs(watch, tid, now);
+        if (tid == watch.pid) {
             mainNs = grown;
         } else {
             otherNs = std::max(otherNs, grown);
@@ -44,58 +89,28 @@ long long processWaitNs(pid_t main, const ThreadWaits& before, const ThreadWaits
 
 }  // namespace
 
-ThreadWaits threadWaits(pid_t pid) {
-    ThreadWaits waits;
-    if (pid <= 0) {
-        return waits;
-    }
-    std::error_code error;
-    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
-    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-        // Fields: time on the CPU, time waiting on a run queue (ns), slices.
-        std::ifstream stat(task.path() / "schedstat");
-        long long running = 0;
-        long long waiting = -1;
-        if (stat >> running >> waiting && waiting >= 0) {
-            waits[static_cast<pid_t>(std::atol(task.path().filename().c_str()))] = waiting;
-        }
-    }
-    return waits;
-}
-
-std::chrono::microseconds runQueueWait(pid_t pid, const ThreadWaits& before, const ThreadWaits& now,
-                                       const std::vector<pid_t>& servers,
-                                       const std::vector<ThreadWaits>& serversBefore,
-                                       const std::vector<ThreadWaits>& serversNow) {
-    long long waitNs = processWaitNs(pid, before, now);
-    for (std::size_t s = 0; s < servers.size(); ++s) {
-        waitNs += processWaitNs(servers[s], serversBefore[s], serversNow[s]);
-    }
-    return std::chrono::microseconds(waitNs / 1000);
-}
-
 OwnTimeWatch watchOwnTime(pid_t pid, const std::vector<pid_t>& servers) {
     OwnTimeWatch watch;
-    watch.pid = pid;
-    watch.servers = servers;
-    watch.before = threadWaits(pid);
+    watch.processes.push_back({pid, {}, {}, {}});
     for (pid_t server : servers) {
-        watch.serversBefore.push_back(threadWaits(server));
+        watch.processes.push_back({server, {}, {}, {}});
     }
-    watch.now = watch.before;
-    watch.serversNow = watch.serversBefore;
+    for (ProcessWatch& process : watch.processes) {
+        lookAgainAt(process, watch.start);
+        process.before = process.now;
+    }
     return watch;
 }
 
 OwnTime lookAgain(OwnTimeWatch& watch) {
-    keepLatest(watch.now, threadWaits(watch.pid));
-    for (std::size_t s = 0; s < watch.servers.size(); ++s) {
-        keepLatest(watch.serversNow[s], threadWaits(watch.servers[s]));
+    const Clock::time_point now = Clock::now();
+    long long waitNs = 0;
+    for (ProcessWatch& process : watch.processes) {
+        lookAgainAt(process, now);
+        waitNs += processWaitNs(process, now);
     }
-    const auto wall = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::steady_clock::now() - watch.start);
-    const auto wait = runQueueWait(watch.pid, watch.before, watch.now, watch.servers,
-                                   watch.serversBefore, watch.serversNow);
+    const auto wall = std::chrono::duration_cast<std::chrono::microseconds>(now - watch.start);
+    const auto wait = std::chrono::microseconds(waitNs / 1000);
     return {wall, std::max(wall - wait, std::chrono::microseconds(0))};
 }
 

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // A program's own time on a machine that may be busy: the wall time less
 // what the kernel counts as run-queue wait (runnable, but not running) of the
-// threads it waits on. A program that blocks, on a socket or a sleep, waits
-// on no run queue, so its own time keeps every blocked moment; one that the
-// machine keeps from running gets that time back.
+// threads it waits on, counted or still under way. A program that blocks, on
+// a socket or a sleep, waits on no run queue, so its own time keeps every
+// blocked moment; one that the machine keeps from running gets that time
+// back.
 #pragma once
 
 #include <sys/types.h>
@@ -15,29 +16,39 @@
 
 #include "child_process.h"
 
-// Run-queue wait so far, in nanoseconds, of each thread of a process.
-using ThreadWaits = std::map<pid_t, long long>;
-ThreadWaits threadWaits(pid_t pid);
+// What one look saw of a thread.
+struct ThreadLook {
+    long long runningNs = 0;  // time on a CPU so far
+    long long waitedNs = 0;   // run-queue wait so far, as the kernel counts it
+    bool runnable = false;
+};
+using ThreadLooks = std::map<pid_t, ThreadLook>;
 
-// The run-queue wait that lay in a program's way between two readings of it
-// and of the servers it waits on: of each process, its main thread's and the
-// most any other of its threads waited (helpers such as Mesa's rasterizers,
-// which work side by side). A thread that is new counts from zero.
-std::chrono::microseconds runQueueWait(pid_t pid, const ThreadWaits& before, const ThreadWaits& now,
-                                       const std::vector<pid_t>& servers,
-                                       const std::vector<ThreadWaits>& serversBefore,
-                                       const std::vector<ThreadWaits>& serversNow);
+// The kernel counts a run-queue wait only once the thread runs again, so a
+// thread kept waiting at a look has a wait it has not counted yet: at least
+// the time since the first look that found it runnable, run no more since.
+struct KeptWaiting {
+    ThreadLook look;
+    std::chrono::steady_clock::time_point since;
+};
+
+// One process as watched: its threads at the start and at the latest look
+// (a thread that has ended keeps its last), and those kept waiting.
+struct ProcessWatch {
+    pid_t pid = -1;
+    ThreadLooks before;
+    ThreadLooks now;
+    std::map<pid_t, KeptWaiting> waiting;
+};
 
 // A program's own time since the watch began, read again at each look. The
-// program may be none (-1): then only the servers' wait is taken off.
+// program may be none (-1): then only the servers' wait is taken off. Of
+// each process counts its main thread's wait and the most any other of its
+// threads waited (helpers such as Mesa's rasterizers, which work side by
+// side); a thread that is new counts from zero.
 struct OwnTimeWatch {
-    pid_t pid = -1;
-    std::vector<pid_t> servers;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-    ThreadWaits before;
-    ThreadWaits now;
-    std::vector<ThreadWaits> serversBefore;
-    std::vector<ThreadWaits> serversNow;
+    std::vector<ProcessWatch> processes;  // the program first, then its servers
 };
 OwnTimeWatch watchOwnTime(pid_t pid, const std::vector<pid_t>& servers);
 

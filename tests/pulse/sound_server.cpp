@@ -97,7 +97,8 @@ void startMachineLog(Recording& recording, const std::vector<pid_t>& soundPids) 
             {
                 const std::lock_guard<std::mutex> lock(raw->mutex);
                 const std::size_t waited =
-                    keptWaiting(raw->sound) + (raw->player.pid > 0 ? keptWaiting(raw->player) : 0);
+                    keptWaiting(raw->sound) +
+                    (raw->player.processes.empty() ? 0 : keptWaiting(raw->player));
                 raw->looks.emplace_back(error ? 0 : static_cast<std::size_t>(size / 4), waited);
             }
             std::this_thread::sleep_for(10ms);
