@@ -54,6 +54,10 @@ const bodyMiddle = async (game) => {
   return span && ((span.first + span.last + 1) / 2) * (900 / (await layout(game)).css[0]);
 };
 
+// Where the figure is once it shows: it blinks for a moment after a hit,
+// which a slow browser's long game may have brought.
+const figureAt = (game) => waitFor(() => bodyMiddle(game), kKeyTimeout);
+
 // Until the figure has walked `units` from where it was; null if it never does.
 async function walked(game, from, direction, units = 40) {
   return waitFor(async () => {
@@ -66,7 +70,7 @@ async function walked(game, from, direction, units = 40) {
 async function freshGame(game) {
   await game.press('KeyR');
   assert.ok(await game.waitForStatus((s) => s.score < 10 && s.balls === 1), await game.title());
-  const at = await waitFor(() => bodyMiddle(game), kKeyTimeout);
+  const at = await figureAt(game);
   assert.ok(at !== null, 'the figure is not in view');
   return at;
 }
@@ -249,9 +253,9 @@ test('the page in a browser', async (t) => {
     await game.page.mouse.click(...help);
     await game.page.keyboard.up('ArrowRight');
     assert.ok(await waitFor(() => keysAwayShown(game), kKeyTimeout), 'nothing says the keys are away');
-    const stopped = await bodyMiddle(game);
+    const stopped = await figureAt(game);
     await sleep(700);
-    const later = await bodyMiddle(game);
+    const later = await figureAt(game);
     assert.ok(stopped !== null && later !== null && Math.abs(later - stopped) <= 1,
       `the figure ran on from ${stopped} to ${later}`);
     assert.ok((await game.status()).score > 0, 'the game stopped');
@@ -277,9 +281,9 @@ test('the page in a browser', async (t) => {
     await game.page.bringToFront();
     assert.ok(await waitFor(() => game.page.evaluate(() => !document.hidden), kKeyTimeout), 'the tab is not back');
     await sleep(300);
-    const back = await bodyMiddle(game);
+    const back = await figureAt(game);
     await sleep(700);
-    const stays = await bodyMiddle(game);
+    const stays = await figureAt(game);
     await game.page.keyboard.up('ArrowLeft');
     assert.ok(back !== null && stays !== null && Math.abs(stays - back) <= 1,
       `the figure ran on from ${back} to ${stays} after the tab came back`);
