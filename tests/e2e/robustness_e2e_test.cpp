@@ -362,21 +362,31 @@ TEST_F(RobustnessTest, F11UnderAWindowManagerThatTakesFullScreenBackNeverStalls)
                                    {displayVariable(xServer_)});
     std::this_thread::sleep_for(300ms);
     ASSERT_NO_FATAL_FAILURE(start(makeTempDir("f11-lying-wm"), soundToNowhere()));
-    runCommand("xdotool windowfocus " + window_ + " key --delay 100 --repeat 20 F11 2>/dev/null",
-               xServer_.display);
-    expectQuickQuit();
-    expectNoStall("20 presses, each answer taken back 50 ms later");
-    killChild(wm);
+    const auto takenBack = [&] {
+        const std::string said = readFile(wm.stderrPath);
+        int times = 0;
+        for (size_t at = said.find("taken back"); at != std::string::npos;
+             at = said.find("taken back", at + 1)) {
+            ++times;
+        }
+        return times;
+    };
     // A busy machine may run presses together into one frame, which then
-    // asks nothing; most come one by one.
-    const std::string said = readFile(wm.stderrPath);
-    int takenBack = 0;
-    for (size_t at = said.find("taken back"); at != std::string::npos;
-         at = said.find("taken back", at + 1)) {
-        ++takenBack;
+    // asks nothing, or keep the window manager from answering one before the
+    // next press: then 20 presses more, as a player would press on.
+    constexpr int kTakenBackAtLeast = 3;
+    constexpr int kRounds = 3;
+    for (int round = 0; round < kRounds && takenBack() < kTakenBackAtLeast; ++round) {
+        runCommand("xdotool windowfocus " + window_ + " key --delay 100 --repeat 20 F11 2>/dev/null",
+                   xServer_.display);
+        waitUntil([&] { return takenBack() >= kTakenBackAtLeast; }, 1s);
     }
-    EXPECT_GE(takenBack, 3) << "the window manager was hardly asked:\n" << said;
-    std::printf("answers taken back: %d\n", takenBack);
+    expectQuickQuit();
+    expectNoStall("20 presses at a time, each answer taken back 50 ms later");
+    killChild(wm);
+    EXPECT_GE(takenBack(), kTakenBackAtLeast) << "the window manager was hardly asked:\n"
+                                              << readFile(wm.stderrPath);
+    std::printf("answers taken back: %d\n", takenBack());
 }
 
 }  // namespace
