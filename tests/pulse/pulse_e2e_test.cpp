@@ -224,13 +224,13 @@ TEST_P(HeardThroughAServerTest, RecordingHoldsTheCues) {
     };
     std::size_t mark = 0;
     std::size_t heardUpTo = 0;
+    bool closedEarly = false;
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         if (attempt > 1) {
             pressKeys(xServer_, window_, "r");  // no ball of the last try bounces in the next
         }
         std::this_thread::sleep_for(300ms);
         mark = recordedUpToNow(recording_);
-        bool closedEarly = false;
         heardUpTo = listenToTheCase(c, &closedEarly);
         // So busy a machine that the new game's first second ran out before
         // the keys' cues were in, or before the last of them was over, has
@@ -250,8 +250,14 @@ TEST_P(HeardThroughAServerTest, RecordingHoldsTheCues) {
     EXPECT_EQ(waitForExit(game_, kExitTimeout), 0);
     const std::vector<std::int16_t> recorded = stopRecording(recording_);
     heardUpTo = std::min(heardUpTo, recorded.size());
-    const std::vector<HeardCue> heard = hear(recorded, mark, heardUpTo);
+    std::vector<HeardCue> heard = hear(recorded, mark, heardUpTo);
     const std::string report = describe(heard, cues);
+    // The ball's first hit, which the title showed, ends its case; a sink
+    // that dropped sound before it has the hit's cue sooner in the recording
+    // than its time, so it may fall inside what is heard: the last then.
+    if (c.keyGroups.empty() && closedEarly && !heard.empty() && heard.back().cue == kHit) {
+        heard.pop_back();
+    }
     std::printf("%s, %s: from sample %zu of %zu:\n%s", server.name, c.name, mark, recorded.size(),
                 report.c_str());
     if (c.keyGroups.empty()) {
