@@ -65,6 +65,14 @@ void WineTest::startWine(const std::string& exe, const std::string& dir,
 
 std::string WineTest::findWineWindow(const std::string& pattern) {
     window_ = findWindowByName(xServer_, pattern, timeLeft(kWineStart));
+    if (window_.empty()) {
+        // Where Wine stood, for a start that stalls now and then on a busy
+        // machine before any window of the program is made.
+        std::printf("no window named %s in time; Wine's processes:\n%s", pattern.c_str(),
+                    runCommand("ps -eo pid,ppid,stat,etimes,wchan:24,args --no-headers | "
+                               "grep -E 'wine|[.]exe' | grep -v grep")
+                        .c_str());
+    }
     if (!window_.empty() && exitWatch_.pid < 0) {
         const std::string dir = makeTempDir("wine-exit-watch");
         exitCodePath_ = dir + "/exit-code.txt";
