@@ -26,6 +26,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -73,9 +74,14 @@ struct DeviceLayout {
     int bufferFrames = 0;
 };
 
+// A thread's file under /proc fails its read (ESRCH) once the thread has
+// ended, which an iterator over the stream would throw: copied through the
+// stream's buffer, it reads as what came before.
 std::string readBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }
 
 void writeBytes(const fs::path& path, const std::string& bytes) {
