@@ -13,6 +13,10 @@ namespace {
 
 // A shorter exact run could be chance; our cues' runs are thousands long.
 constexpr std::size_t kMinRun = 32;
+// But a dropout can leave just a cue's last few samples, too few to be told
+// from chance anywhere in any cue, yet not at the end of the cue just heard,
+// after where it stopped: there as few as this are its tail.
+constexpr std::size_t kMinTail = 8;
 
 std::uint32_t littleEndian(const std::string& bytes, std::size_t at, int size) {
     std::uint32_t value = 0;
@@ -101,7 +105,25 @@ std::vector<HeardCue> heardCues(const std::vector<std::int16_t>& recorded,
                 }
             }
         }
-        if (bestLength >= kMinRun) {
+        bool told = bestLength >= kMinRun;
+        if (!told && !heard.empty() && heard.back().cue >= 0) {
+            const HeardCue& last = heard.back();
+            const std::vector<std::int16_t>& cue = cues[static_cast<std::size_t>(last.cue)].samples;
+            for (std::size_t k = last.to; k < cue.size(); ++k) {
+                std::size_t m = 0;
+                while (p + m < end && k + m < cue.size() && cue[k + m] == recorded[p + m]) {
+                    ++m;
+                }
+                if (m >= kMinTail && k + m == cue.size()) {
+                    best.cue = last.cue;
+                    best.from = k;
+                    bestLength = m;
+                    told = true;
+                    break;
+                }
+            }
+        }
+        if (told) {
             best.end = p + bestLength;
             best.to = best.from + bestLength;
             for (std::size_t i = p; i < best.end; ++i) {
