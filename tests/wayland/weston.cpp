@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <utility>
 
 #include "render/font.h"
@@ -110,6 +112,25 @@ std::string readLine(const Screenshot& game, int characters) {
     return text;
 }
 
+// Whether a server listens on the socket at path, as the kernel lists it:
+// the file is there from the server's bind on, but a client that connects
+// before its listen is refused.
+bool listeningAt(const std::string& path) {
+    std::ifstream sockets("/proc/net/unix");
+    std::string line;
+    std::getline(sockets, line);  // the header
+    while (std::getline(sockets, line)) {
+        std::istringstream fields(line);
+        std::string number, references, protocol, flags, type, state, inode, socketPath;
+        if (fields >> number >> references >> protocol >> flags >> type >> state >> inode >>
+                socketPath &&
+            socketPath == path && flags == "00010000") {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::optional<Weston> startWeston(const std::string& name) {
@@ -124,10 +145,10 @@ std::optional<Weston> startWeston(const std::string& name) {
         weston.runtimeDir,
         {"XDG_RUNTIME_DIR=" + weston.runtimeDir,
          "WAYLAND_DISPLAY=", "WAYLAND_SOCKET=", "DISPLAY=", "LIBGL_ALWAYS_SOFTWARE=1"});
-    // Clients may connect once the socket is there: weston answers them when
-    // its set-up, shell included, is done.
+    // Clients may connect once weston listens on its socket: it answers them
+    // when its set-up, shell included, is done.
     const std::string socketPath = weston.runtimeDir + "/" + weston.socket;
-    if (!waitUntil([&] { return std::filesystem::exists(socketPath); }, kWestonStartTimeout)) {
+    if (!waitUntil([&] { return listeningAt(socketPath); }, kWestonStartTimeout)) {
         ADD_FAILURE() << "weston did not start: " << readFile(weston.process.stderrPath);
         stopWeston(weston);
         return std::nullopt;
