@@ -270,21 +270,28 @@ test('the page in a browser', async (t) => {
     await sleep(300);
     assert.equal((await game.status()).rest, keyHelp + mutedFlag, 'M pressed elsewhere reached the game');
 
-    // Another tab in front: a key held there is let go as well.
-    const beforeTab = await freshGame(game);
-    await game.page.keyboard.down('ArrowLeft');
-    assert.ok(await walked(game, beforeTab, -1, 20), 'Left did not walk the figure');
-    const other = await session.browser.newPage();
-    await other.bringToFront();
-    assert.ok(await waitFor(() => game.page.evaluate(() => document.hidden), kKeyTimeout), 'the tab is not hidden');
-    await other.close();
-    await game.page.bringToFront();
-    assert.ok(await waitFor(() => game.page.evaluate(() => !document.hidden), kKeyTimeout), 'the tab is not back');
-    await sleep(300);
-    const back = await figureAt(game);
-    await sleep(700);
-    const stays = await figureAt(game);
-    await game.page.keyboard.up('ArrowLeft');
+    // Another tab in front: a key held there is let go as well. A game that
+    // a slow browser let end meanwhile may have frozen the figure blinked
+    // away, which tells nothing: then once more, in a new game.
+    let back = null;
+    let stays = null;
+    for (let attempt = 1; attempt <= 3; attempt++) {
+      const beforeTab = await freshGame(game);
+      await game.page.keyboard.down('ArrowLeft');
+      assert.ok(await walked(game, beforeTab, -1, 20), 'Left did not walk the figure');
+      const other = await session.browser.newPage();
+      await other.bringToFront();
+      assert.ok(await waitFor(() => game.page.evaluate(() => document.hidden), kKeyTimeout), 'the tab is not hidden');
+      await other.close();
+      await game.page.bringToFront();
+      assert.ok(await waitFor(() => game.page.evaluate(() => !document.hidden), kKeyTimeout), 'the tab is not back');
+      await sleep(300);
+      back = await figureAt(game);
+      await sleep(700);
+      stays = await figureAt(game);
+      await game.page.keyboard.up('ArrowLeft');
+      if ((back !== null && stays !== null) || (await game.status()).lives > 0) break;
+    }
     assert.ok(back !== null && stays !== null && Math.abs(stays - back) <= 1,
       `the figure ran on from ${back} to ${stays} after the tab came back`);
     assert.deepEqual(game.errors, []);
