@@ -26,10 +26,17 @@
  * start, and rewrites QUARMEL_GAPS_OUT with one line,
  *   "frames longest_own_us its_wall_us its_wait_us longest_wall_us span_us its_cpu_us its_end_us",
  * after every swap, so a game that hangs or is killed still leaves its
- * figures. */
+ * figures.
+ *
+ * Where the main thread stood in that longest frame goes beside it, to
+ * QUARMEL_GAPS_OUT.stacks: a thread of the probe's own reads the main
+ * thread's state, wait channel and kernel stack every 5 ms, and the
+ * readings inside the longest frame are kept, each with its time from the
+ * first swap's start. */
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
+#include <pthread.h>
 #include <fcntl.h>
 #include <stdbool.h>
 #include <stdio.h>
@@ -57,6 +64,97 @@ static long long nowMicroseconds(void) {
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return now.tv_sec * 1000000LL + now.tv_nsec / 1000;
+}
+
+enum { kReadings = 128, kReadingText = 320 };
+static const long long kReadingEveryUs = 5000;
+
+typedef struct {
+    long long at;
+    char text[kReadingText];
+} Reading;
+
+/* The last kReadings of the main thread, a ring under readingsLock, which
+ * either side holds only to copy one reading: the swap only tries it. */
+static Reading readings[kReadings];
+static unsigned long long readingCount;
+static pthread_mutex_t readingsLock = PTHREAD_MUTEX_INITIALIZER;
+static long long readMainTid;
+
+/* A small file under /proc, whole, or "" where it cannot be read. */
+static void readSmallFile(const char* path, char* text, size_t size) {
+    text[0] = '\0';
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    const ssize_t n = read(fd, text, size - 1);
+    close(fd);
+    text[n > 0 ? n : 0] = '\0';
+}
+
+/* "S futex_wait_queue: __futex_wait < futex_wait < ...": the state, the
+ * wait channel and the kernel stack's functions (readable by root only). */
+static void readMainThread(char* text, size_t size) {
+    char path[96];
+    char stat[512];
+    char wchan[96];
+    char stack[2048];
+    snprintf(path, sizeof path, "/proc/self/task/%lld/stat", readMainTid);
+    readSmallFile(path, stat, sizeof stat);
+    snprintf(path, sizeof path, "/proc/self/task/%lld/wchan", readMainTid);
+    readSmallFile(path, wchan, sizeof wchan);
+    snprintf(path, sizeof path, "/proc/self/task/%lld/stack", readMainTid);
+    readSmallFile(path, stack, sizeof stack);
+    const char* name = strrchr(stat, ')');
+    int used = snprintf(text, size, "%c %s:", name != NULL && name[1] ? name[2] : '?',
+                        wchan[0] ? wchan : "-");
+    for (char* line = strtok(stack, "\n"); line != NULL && used < (int)size - 1;
+         line = strtok(NULL, "\n")) {
+        char* function = strchr(line, ']');
+        function = function != NULL ? function + 2 : line;
+        function[strcspn(function, "+")] = '\0';
+        used += snprintf(text + used, size - (size_t)used, " %s", function);
+    }
+}
+
+static void* readMainThreadForEver(void* unused) {
+    (void)unused;
+    for (;;) {
+        Reading reading;
+        reading.at = nowMicroseconds();
+        readMainThread(reading.text, sizeof reading.text);
+        pthread_mutex_lock(&readingsLock);
+        readings[readingCount % kReadings] = reading;
+        ++readingCount;
+        pthread_mutex_unlock(&readingsLock);
+        usleep((useconds_t)kReadingEveryUs);
+    }
+    return NULL;
+}
+
+/* The readings from `from` to `to`, each with its time from `origin`, into
+ * the file; left as it was if the ring is being written to just now. */
+static void keepReadings(int out, long long from, long long to, long long origin) {
+    if (out < 0 || pthread_mutex_trylock(&readingsLock) != 0) {
+        return;
+    }
+    static char text[kReadings * (kReadingText + 24)];
+    size_t used = 0;
+    const unsigned long long first = readingCount > kReadings ? readingCount - kReadings : 0;
+    for (unsigned long long i = first; i < readingCount; ++i) {
+        const Reading* reading = &readings[i % kReadings];
+        if (reading->at >= from && reading->at <= to && used < sizeof text) {
+            used += (size_t)snprintf(text + used, sizeof text - used, "  %8.1f ms: %s\n",
+                                     (double)(reading->at - origin) / 1000.0, reading->text);
+        }
+    }
+    pthread_mutex_unlock(&readingsLock);
+    used = used < sizeof text ? used : sizeof text - 1;
+    if (ftruncate(out, 0) == 0) {
+        const ssize_t written = pwrite(out, text, used, 0);
+        (void)written;
+    }
 }
 
 /* A schedstat file's first two figures: the thread's time on a CPU and its
@@ -189,6 +287,7 @@ static long long frameWaitUs(const ThreadWaits* gameBefore, const ThreadWaits* g
 bool SDL_GL_SwapWindow(SDL_Window* window) {
     static SwapFunction realSwap;
     static int out = -1;
+    static int stacksOut = -1;
     static long long serverPid;
     static long long mainTid;
     static long long frames;
@@ -213,6 +312,17 @@ bool SDL_GL_SwapWindow(SDL_Window* window) {
         const char* pid = getenv("QUARMEL_GAPS_SERVER");
         serverPid = pid != NULL ? atoll(pid) : 0;
         mainTid = (long long)syscall(SYS_gettid);
+        if (path != NULL) {
+            char stacksPath[4096];
+            snprintf(stacksPath, sizeof stacksPath, "%s.stacks", path);
+            stacksOut = open(stacksPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        }
+        readMainTid = mainTid;
+        pthread_t reader;
+        if (pthread_create(&reader, NULL, readMainThreadForEver, NULL) == 0) {
+            pthread_setname_np(reader, "gaps-reader");
+            pthread_detach(reader);
+        }
     }
     /* The span starts as the first swap is asked for: its frame's title is
      * up by then, and a test may go on from there. */
@@ -238,6 +348,7 @@ bool SDL_GL_SwapWindow(SDL_Window* window) {
             longestOwnWait = wait;
             longestOwnRunning = (mainRunning[next] - mainRunning[current]) / 1000;
             longestOwnEnd = now - firstSwap;
+            keepReadings(stacksOut, lastSwap, now, firstSwap);
         }
         if (wall > longestWall) {
             longestWall = wall;

@@ -180,7 +180,8 @@ class RobustnessTest : public XvfbTest {
         EXPECT_LT(seen.longestUs, boundUs)
             << what << ": a frame waited " << seen.longestUs << " us of its own (" << seen.itsWallUs
             << " us, of which " << seen.itsWaitUs << " us on a run queue; its main thread "
-            << seen.itsCpuUs << " us on a CPU)";
+            << seen.itsCpuUs << " us on a CPU); the main thread in it:\n"
+            << readFile(dir_ + "/gaps.stacks");
         std::printf(
             "%s: %lld frames in %.1f s, longest gap %.1f ms of its own (%.1f ms, %.1f ms of it on "
             "a run "

@@ -248,7 +248,9 @@ class SoundServerFaultTest : public XvfbTest, public testing::WithParamInterface
         EXPECT_LT(longestUs, kLongestGapUs)
             << "a frame waited " << longestUs << " us (" << wallUs << " us, of which " << waitUs
             << " us on a run queue; its main thread " << cpuUs << " us on a CPU), "
-            << endUs / 1000 << " ms into " << spanUs / 1000 << " ms of frames";
+            << endUs / 1000 << " ms into " << spanUs / 1000
+            << " ms of frames; the main thread in it:\n"
+            << readFile(gapsPath_ + ".stacks");
         std::printf("%s: %lld frames, longest gap %.1f ms\n", GetParam().name, frames,
                     static_cast<double>(longestUs) / 1000.0);
     }
