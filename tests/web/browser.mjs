@@ -2,6 +2,7 @@
 // The web game in Debian's headless Chromium, as a player meets it: the site
 // served from 127.0.0.1 by web/serve.mjs, keys typed into the page, the
 // picture taken as the page shows it, the title read as the status line.
+import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -139,6 +140,17 @@ export async function waitFor(check, ms) {
 // Software WebGL runs the game slowly on a busy machine: waits are generous,
 // and no test counts frames.
 export const kKeyTimeout = 20000;
+
+// Another tab brought in front of the game's and closed again: the game's
+// tab hidden, then back in front.
+export async function hideBehindAnotherTab(session, game) {
+  const other = await session.browser.newPage();
+  await other.bringToFront();
+  assert.ok(await waitFor(() => game.page.evaluate(() => document.hidden), kKeyTimeout), 'the tab is not hidden');
+  await other.close();
+  await game.page.bringToFront();
+  assert.ok(await waitFor(() => game.page.evaluate(() => !document.hidden), kKeyTimeout), 'the tab is not back');
+}
 
 // The page's message once it shows, as the player reads it: the Play again
 // button's text only where the button shows.

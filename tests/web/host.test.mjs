@@ -15,8 +15,8 @@ import { test } from 'node:test';
 import { brotliDecompressSync, gunzipSync } from 'node:zlib';
 
 import {
-  fullscreenBecomes, fullscreenElement, isFirefox, keyHelp, kKeyTimeout, launchBrowser, messageShown, mutedFlag,
-  openPage, serve, sleep, waitFor,
+  fullscreenBecomes, fullscreenElement, hideBehindAnotherTab, isFirefox, keyHelp, kKeyTimeout, launchBrowser,
+  messageShown, mutedFlag, openPage, serve, sleep, waitFor,
 } from './browser.mjs';
 
 const env = process.env;
@@ -164,12 +164,7 @@ test('the page as hosts serve and embed it', async (t) => {
     await game.press('KeyR');
     const before = await game.waitForStatus((s) => s.score < 10 && s.balls === 1);
     assert.ok(before, await game.title());
-    const other = await session.browser.newPage();
-    await other.bringToFront();
-    assert.ok(await waitFor(() => game.page.evaluate(() => document.hidden), kKeyTimeout), 'the tab is not hidden');
-    await other.close();
-    await game.page.bringToFront();
-    assert.ok(await waitFor(() => game.page.evaluate(() => !document.hidden), kKeyTimeout), 'the tab is not back');
+    await hideBehindAnotherTab(session, game);
     assert.ok(await waitFor(() => shown(game, '#continue'), kKeyTimeout), 'no cover');
     assert.match(await game.page.$eval('#continue', (c) => c.innerText), /Click or press a key to continue/);
     const held = await game.status();

@@ -11,7 +11,7 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 
 import {
-  colorAt, colors, fullscreenBecomes, fullscreenElement, isFirefox, keyHelp, kKeyTimeout, launchBrowser,
+  colorAt, colors, fullscreenBecomes, fullscreenElement, hideBehindAnotherTab, isFirefox, keyHelp, kKeyTimeout, launchBrowser,
   messageShown, mutedFlag, openPage, pictureFaults, points, serve, sleep, spanOfColor, waitFor,
 } from './browser.mjs';
 
@@ -279,12 +279,7 @@ test('the page in a browser', async (t) => {
       const beforeTab = await freshGame(game);
       await game.page.keyboard.down('ArrowLeft');
       assert.ok(await walked(game, beforeTab, -1, 20), 'Left did not walk the figure');
-      const other = await session.browser.newPage();
-      await other.bringToFront();
-      assert.ok(await waitFor(() => game.page.evaluate(() => document.hidden), kKeyTimeout), 'the tab is not hidden');
-      await other.close();
-      await game.page.bringToFront();
-      assert.ok(await waitFor(() => game.page.evaluate(() => !document.hidden), kKeyTimeout), 'the tab is not back');
+      await hideBehindAnotherTab(session, game);
       await sleep(300);
       back = await figureAt(game);
       await sleep(700);
