@@ -93,8 +93,8 @@ static void readSmallFile(const char* path, char* text, size_t size) {
     text[n > 0 ? n : 0] = '\0';
 }
 
-/* "S futex_wait_queue: __futex_wait < futex_wait < ...": the state, the
- * wait channel and the kernel stack's functions (readable by root only). */
+/* "S futex_wait_queue: __futex_wait futex_wait ...": the state, the wait
+ * channel and the kernel stack's functions (the stack readable by root only). */
 static void readMainThread(char* text, size_t size) {
     char path[96];
     char stat[512];
@@ -162,17 +162,9 @@ static void keepReadings(int out, long long from, long long to, long long origin
 static void readSchedstat(const char* path, long long* running, long long* waiting) {
     *running = -1;
     *waiting = -1;
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return;
-    }
     char text[128];
-    const ssize_t n = read(fd, text, sizeof text - 1);
-    close(fd);
-    if (n > 0) {
-        text[n] = '\0';
-        sscanf(text, "%lld %lld", running, waiting);
-    }
+    readSmallFile(path, text, sizeof text);
+    sscanf(text, "%lld %lld", running, waiting);
 }
 
 static long long runningNs(long long tid) {
@@ -196,14 +188,9 @@ static long long runQueueWaitNs(const char* path) {
 static bool rasterizes(long long pid, const char* tid) {
     char path[320];
     snprintf(path, sizeof path, "/proc/%lld/task/%s/comm", pid, tid);
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    char name[32] = "";
-    const ssize_t n = read(fd, name, sizeof name - 1);
-    close(fd);
-    return n > 0 && strncmp(name, "llvmpipe-", 9) == 0;
+    char name[32];
+    readSmallFile(path, name, sizeof name);
+    return strncmp(name, "llvmpipe-", 9) == 0;
 }
 
 /* A thread's place in a reading; -1 if it has none. */
